@@ -1,0 +1,292 @@
+/*
+ * zelph.h - the public interface of the ZELPH huge-integer and crypto library.
+ *
+ * ZELPH is a register machine. The library keeps one process-wide register
+ * file: byte strings addressed by small indices (0 to 19 after start-up). A
+ * host puts bytes into registers, calls operations that read registers and
+ * replace the contents of destination registers, and takes the results back
+ * out. There is no initialisation call: the first call of any export starts
+ * the library up.
+ *
+ * Conventions that hold for every export
+ * --------------------------------------
+ * - Every argument is passed by reference (a pointer), so hosts that pass
+ *   arguments by address declare and call the exports directly. On 32-bit
+ *   Windows the exports are __stdcall with undecorated names (ZELPH.def).
+ * - Integer arguments are int32_t. Arguments and results that carry a memory
+ *   address are pointer-sized (intptr_t): the address of ZP_PUTREGADD, the
+ *   address written by ZP_GETREGADD and the result of ZP_GETREGASCIIZ1. On
+ *   32-bit builds this is exactly a 32-bit integer.
+ * - Results are 0 unless stated otherwise; an operation that refuses or
+ *   adjusts its input returns a small code (1, 2 or 3) and, where stated, ORs
+ *   a bit into the global error word (read and cleared by ZP_GETGLOBALERROR).
+ *   Truth values are 1 or 0.
+ * - A register index outside 0 .. upper index, or a null pointer where an
+ *   integer is read: the export reads and writes nothing and returns -1
+ *   (ZP_GETREG returns a null handle, ZP_GETREGASCIIZ1 returns 0).
+ * - Exhausted storage, or any other failure inside an export: the registers
+ *   keep their previous contents and the export returns -1. Results are
+ *   computed first and committed to the destinations last, so a destination
+ *   may be the same register as any source.
+ * - The library is safe for concurrent calls: one process-wide lock is held
+ *   for the whole of each export, and start-up runs exactly once even when
+ *   two first calls race. Registers are still shared by every caller.
+ *
+ * Huge integers
+ * -------------
+ * A huge integer is a register of 32-bit limbs, each little-endian, least
+ * significant limb first. Only whole limbs count: 1 to 3 bytes after the last
+ * whole limb are ignored, and an operand with no whole limb (empty, or 1 to 3
+ * bytes) is zero everywhere. "Trimmed" means no zero limb at the top, zero
+ * being one zero limb.
+ */
+#ifndef ZELPH_H
+#define ZELPH_H
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define ZP_API __stdcall
+#else
+#define ZP_API
+#endif
+
+#ifndef ZP_DECL
+#if defined(_WIN32)
+#define ZP_DECL /* exported through ZELPH.def */
+#else
+#define ZP_DECL __attribute__((visibility("default")))
+#endif
+#endif
+
+/* An OLE byte-string handle: points to the first byte of a block whose 32-bit
+ * byte count is stored in the 4 bytes before it and which is followed by a
+ * terminating zero. A null handle is the empty string. */
+#if defined(_WIN32)
+typedef wchar_t* ZP_BSTR;
+#else
+typedef char* ZP_BSTR;
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if !defined(_WIN32)
+/* On systems without OLE the library itself provides the byte-string
+ * functions, with the Windows semantics: SysAllocStringByteLen copies len
+ * bytes from psz (zero bytes if psz is null) and adds a terminating zero;
+ * SysStringByteLen gives the byte count (0 for a null handle); SysFreeString
+ * frees a handle (a null handle is ignored). */
+ZP_DECL ZP_BSTR SysAllocStringByteLen(const char* psz, uint32_t len);
+ZP_DECL uint32_t SysStringByteLen(ZP_BSTR bstr);
+ZP_DECL void SysFreeString(ZP_BSTR bstr);
+#endif
+
+/* ---- Library state -------------------------------------------------------- */
+
+/* The version as an integer: 103 for version 1.03. */
+ZP_DECL int32_t ZP_API ZP_VERSION(void);
+
+/* Returns the global error word and clears it. */
+ZP_DECL int32_t ZP_API ZP_GETGLOBALERROR(void);
+
+/* option 1: reload the prime table with the first *value primes; the count
+ * loaded is written back (0 or negative loads 1500, above 10000 loads 10000).
+ * option 2: make *value the upper register index; registers up to
+ * min(old, new) keep their contents, added ones start empty. A value below 0
+ * or above 1,000,000 changes nothing (the result is still 0).
+ * Result: 0 for options 1 and 2, 1 for any other option (no effect). */
+ZP_DECL int32_t ZP_API ZP_SETOPTION(const int32_t* option, int32_t* value);
+
+/* option 1: *value := number of primes in the prime table; option 2: *value :=
+ * the upper register index. Result 0; any other option: 1, *value untouched. */
+ZP_DECL int32_t ZP_API ZP_GETOPTION(const int32_t* option, int32_t* value);
+
+/* ---- Register transfers ---------------------------------------------------- */
+
+/* register r := the bytes of handle *s (a null handle empties it). */
+ZP_DECL int32_t ZP_API ZP_PUTREG(const ZP_BSTR* s, const int32_t* r);
+
+/* register r := the *n bytes at address *p (*n <= 0 empties it). */
+ZP_DECL int32_t ZP_API ZP_PUTREGADD(const intptr_t* p, const int32_t* n, const int32_t* r);
+
+/* register r := text t up to its first zero byte, at most 16,777,216 bytes
+ * (null t empties it). */
+ZP_DECL int32_t ZP_API ZP_PUTREGASCIIZ(const char* t, const int32_t* r);
+
+/* A new handle holding a copy of register r, or null when it is empty; the
+ * host frees it with SysFreeString. */
+ZP_DECL ZP_BSTR ZP_API ZP_GETREG(const int32_t* r);
+
+/* *p := address of register r's first byte (for an empty register, of a
+ * static zero byte), *n := its length. The address is valid until the next
+ * export call that changes that register or resizes the register file; the
+ * bytes are followed by one zero byte. Host must not write through it. */
+ZP_DECL int32_t ZP_API ZP_GETREGADD(const int32_t* r, intptr_t* p, int32_t* n);
+
+/* The address of register r's first byte, as ZP_GETREGADD; 0 for a bad
+ * index. */
+ZP_DECL intptr_t ZP_API ZP_GETREGASCIIZ1(const int32_t* r);
+
+/* Copies register r into buffer t up to and including its first zero byte, or
+ * all of it plus a zero byte; at most 16,777,216 bytes before the zero. The
+ * buffer must hold min(length, 16,777,216) + 1 bytes. */
+ZP_DECL int32_t ZP_API ZP_GETREGASCIIZ2(const int32_t* r, char* t);
+
+/* Byte at 1-based position *i of register r (negative positions count from
+ * the end, -1 being the last byte), as 0..255; -1 for no such byte. */
+ZP_DECL int32_t ZP_API ZP_GETREGBYTE(const int32_t* r, const int32_t* i);
+
+/* register b := register a. */
+ZP_DECL int32_t ZP_API ZP_COPYREG(const int32_t* a, const int32_t* b);
+
+/* registers a and b exchange their contents. */
+ZP_DECL int32_t ZP_API ZP_SWAPREG(const int32_t* a, const int32_t* b);
+
+/* register r := empty. */
+ZP_DECL int32_t ZP_API ZP_REGCLEAR(const int32_t* r);
+
+/* Length of register r in bytes. */
+ZP_DECL int32_t ZP_API ZP_REGGETLEN(const int32_t* r);
+
+/* ---- Register byte-string operations --------------------------------------- */
+
+/* register r := register a's bytes in reverse order. */
+ZP_DECL int32_t ZP_API ZP_REGREVERSE(const int32_t* a, const int32_t* r);
+
+/* register r := register a with the bytes of every 4-byte word reversed.
+ * Result 1 (nothing written) when a's length is not a multiple of 4. */
+ZP_DECL int32_t ZP_API ZP_REGCHANGEENDIAN(const int32_t* a, const int32_t* r);
+
+/* register r := register r followed by byte *b. Result 1 and error bit 0x4000
+ * (nothing written) when *b is outside 0..255. */
+ZP_DECL int32_t ZP_API ZP_REGCONCATBYTE(const int32_t* r, const int32_t* b);
+
+/* register r := register a followed by register b. */
+ZP_DECL int32_t ZP_API ZP_REGCONCATREG(const int32_t* a, const int32_t* b, const int32_t* r);
+
+/* k := *n limited to 0..length(a); register r1 := the first k bytes of a,
+ * then register r2 := the rest (same register: it ends with the rest). */
+ZP_DECL int32_t ZP_API ZP_REGSPLIT(const int32_t* a, const int32_t* n, const int32_t* r1,
+                                   const int32_t* r2);
+
+/* register r := register a without leading "0" characters, or "0". */
+ZP_DECL int32_t ZP_API ZP_TRIMLZEROES(const int32_t* a, const int32_t* r);
+
+/* register r := register a laid out in groups of *w bytes separated by *s
+ * spaces, with "\r\n" after every *g groups (*g <= 0: no lines). *w = 0 is
+ * taken as 1 and 1 is written back. A line length (*s + *w) * *g <= 0 makes
+ * no line breaks. Result -1 (nothing written) when the result would exceed
+ * 256 MiB. */
+ZP_DECL int32_t ZP_API ZP_BREAKSTRING(const int32_t* a, int32_t* w, const int32_t* s,
+                                      const int32_t* g, const int32_t* r);
+
+/* ---- Arithmetic ------------------------------------------------------------ */
+
+/* register r := a + b, not trimmed: the longer operand's limb count, plus a
+ * limb holding 1 when the sum carries out of the top. */
+ZP_DECL int32_t ZP_API ZP_ADD(const int32_t* a, const int32_t* b, const int32_t* r);
+
+/* register r := |a - b|, trimmed. Result 1 and error bit 0x8 when a < b. */
+ZP_DECL int32_t ZP_API ZP_SUB(const int32_t* a, const int32_t* b, const int32_t* r);
+
+/* register r := a + 1 (not trimmed, as ZP_ADD). */
+ZP_DECL int32_t ZP_API ZP_INCR(const int32_t* a, const int32_t* r);
+
+/* register r := a - 1, trimmed; zero of n limbs wraps to n limbs of
+ * 0xFFFFFFFF (no report). */
+ZP_DECL int32_t ZP_API ZP_DECR(const int32_t* a, const int32_t* r);
+
+/* 1 when register a is zero (empty, or only zero limbs), else 0. */
+ZP_DECL int32_t ZP_API ZP_ISZERO(const int32_t* a);
+
+/* Bit 0 of register a's first byte; 1 for an empty register. */
+ZP_DECL int32_t ZP_API ZP_ISODD(const int32_t* a);
+
+/* 1 when registers a and b hold identical bytes (not values), else 0. */
+ZP_DECL int32_t ZP_API ZP_ISEQUAL(const int32_t* a, const int32_t* b);
+
+/* 0 when registers a and b hold identical bytes, else 1. */
+ZP_DECL int32_t ZP_API ZP_ISNOTEQUAL(const int32_t* a, const int32_t* b);
+
+/* 1 when the value of a is less than the value of b, else 0. */
+ZP_DECL int32_t ZP_API ZP_ISLESS(const int32_t* a, const int32_t* b);
+
+/* register r := 2a, not trimmed (one zero limb more when the top bit is set). */
+ZP_DECL int32_t ZP_API ZP_MULBY2(const int32_t* a, const int32_t* r);
+
+/* register r := a mod 2 (one limb), then register q := a div 2 (trimmed). */
+ZP_DECL int32_t ZP_API ZP_DIVBY2(const int32_t* a, const int32_t* q, const int32_t* r);
+
+/* register r := a * b, trimmed. */
+ZP_DECL int32_t ZP_API ZP_MUL(const int32_t* a, const int32_t* b, const int32_t* r);
+
+/* register r := a mod b, then register q := a div b, both trimmed; when
+ * a < b: q := 0 and r := a as stored. Result 1 and error bit 0x1 (nothing
+ * written) when b is zero. */
+ZP_DECL int32_t ZP_API ZP_DIV(const int32_t* a, const int32_t* b, const int32_t* q,
+                              const int32_t* r);
+
+/* register r := a mod b (a as stored when a < b). A zero b writes nothing and
+ * returns 1 (no error bit). */
+ZP_DECL int32_t ZP_API ZP_MOD(const int32_t* a, const int32_t* b, const int32_t* r);
+
+/* register r := a ^ e, trimmed (a ^ 0 = 1). */
+ZP_DECL int32_t ZP_API ZP_POW(const int32_t* a, const int32_t* e, const int32_t* r);
+
+/* register r := a ^ e mod m, trimmed; e = 0 gives the one-limb 1. A zero m
+ * writes nothing and returns 1 (no error bit). */
+ZP_DECL int32_t ZP_API ZP_POWMOD(const int32_t* a, const int32_t* e, const int32_t* m,
+                                 const int32_t* r);
+
+/* register r := gcd(a, b); when the smaller operand is zero or divides the
+ * larger, that operand as stored. */
+ZP_DECL int32_t ZP_API ZP_GCD(const int32_t* a, const int32_t* b, const int32_t* r);
+
+/* register r := the inverse of a modulo m, in 0..m-1, trimmed. Without one:
+ * register r := 0, result 1 and error bit 0x2. */
+ZP_DECL int32_t ZP_API ZP_MODINV(const int32_t* a, const int32_t* m, const int32_t* r);
+
+/* ---- Number text conversions ----------------------------------------------- */
+
+/* register r := the number whose decimal digits are those of text s (other
+ * characters are dropped). */
+ZP_DECL int32_t ZP_API ZP_DEC2HUGE(const int32_t* s, const int32_t* r);
+
+/* register r := the decimal text of register a, no leading zeros, or "0". */
+ZP_DECL int32_t ZP_API ZP_HUGE2DEC(const int32_t* a, const int32_t* r);
+
+/* register r := the limbs given by hexadecimal text s, 8 digits a limb, no
+ * trimming; non-digits are dropped; no digit at all gives an empty register. */
+ZP_DECL int32_t ZP_API ZP_HEX2HUGE(const int32_t* s, const int32_t* r);
+
+/* register r := every limb of a as 8 uppercase hexadecimal digits, top first. */
+ZP_DECL int32_t ZP_API ZP_HUGE2HEX(const int32_t* a, const int32_t* r);
+
+/* register r := the limbs given by binary text s, 32 digits a limb. */
+ZP_DECL int32_t ZP_API ZP_BIN2HUGE(const int32_t* s, const int32_t* r);
+
+/* register r := every limb of a as 32 binary digits, top first. */
+ZP_DECL int32_t ZP_API ZP_HUGE2BIN(const int32_t* a, const int32_t* r);
+
+/* register r := the bytes decoded from the Base64 text s (characters outside
+ * the alphabet and "=" are dropped). Result 1 and error bit 0x1000 when the
+ * kept characters are not a multiple of 4; the result is stored anyway. */
+ZP_DECL int32_t ZP_API ZP_BASE642HUGE(const int32_t* s, const int32_t* r);
+
+/* register r := the Base64 text of register a's bytes, padded with "=". */
+ZP_DECL int32_t ZP_API ZP_HUGE2BASE64(const int32_t* a, const int32_t* r);
+
+/* ---- Prime table ----------------------------------------------------------- */
+
+/* Loads the first *n primes into the prime table (*n <= 0 loads 1500, above
+ * 10000 loads 10000; the count loaded is written back). Result: the table
+ * size before the call. */
+ZP_DECL int32_t ZP_API ZP_READPRIMES(int32_t* n);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZELPH_H */

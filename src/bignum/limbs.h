@@ -1,0 +1,98 @@
+// Limb-array kernels under the huge-integer routines.
+//
+// Registers hold 32-bit little-endian limbs. Internally the arithmetic runs on
+// machine limbs: 64 bits where the compiler offers a 64x64->128-bit product
+// (and ZELPH_LIMB32 is not defined), 32 bits otherwise. from_bytes/to_bytes
+// are the only places where one form turns into the other.
+//
+// Conventions (as in the classic mpn layer): a number is a pointer and a limb
+// count, least significant limb first. Unless a function says otherwise,
+// results may not overlap the inputs except exactly (r == a), and counts may
+// be zero only where stated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "frame/bytes.h"
+
+namespace zelph::limbs {
+
+#if defined(__SIZEOF_INT128__) && !defined(ZELPH_LIMB32)
+using limb_t = uint64_t;
+using dlimb_t = unsigned __int128;
+#else
+using limb_t = uint32_t;
+using dlimb_t = uint64_t;
+#endif
+constexpr unsigned kLimbBits = sizeof(limb_t) * 8;
+constexpr size_t kWordsPerLimb = sizeof(limb_t) / 4;  // 32-bit register limbs per machine limb
+
+using Limbs = std::vector<limb_t>;
+
+// ---- Conversion at the register boundary -------------------------------------
+
+// The whole 32-bit limbs of s (trailing 1 to 3 bytes ignored), as machine
+// limbs; the top machine limb is zero-padded. words_out receives the number of
+// 32-bit limbs read.
+Limbs from_bytes(BytesView s, size_t* words_out = nullptr);
+
+// Exactly `words` 32-bit limbs of a (zero-extended when a is shorter).
+Bytes to_bytes(const limb_t* a, size_t n, size_t words);
+
+// a trimmed: no zero 32-bit limb on top, zero as one zero limb.
+Bytes to_bytes_trimmed(const limb_t* a, size_t n);
+
+// Count of limbs without the zero limbs at the top (0 for zero).
+size_t normalized_size(const limb_t* a, size_t n) noexcept;
+
+// ---- Linear kernels ------------------------------------------------------------
+
+// r := a + b over n limbs (n >= 0); returns the carry out (0 or 1).
+limb_t add_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept;
+// r := a - b over n limbs; returns the borrow out (0 or 1).
+limb_t sub_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept;
+// r := a + b, an >= bn; returns the carry out of limb an - 1.
+limb_t add(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept;
+// r := a - b, an >= bn; returns the borrow out of limb an - 1.
+limb_t sub(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept;
+// r := a + b (single limb b) over n limbs; returns the carry out.
+limb_t add_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
+// r := a - b (single limb b) over n limbs; returns the borrow out.
+limb_t sub_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
+
+// r := a << cnt, 0 < cnt < kLimbBits, n >= 1; returns the bits shifted out.
+// r may equal a or lie above it (r >= a).
+limb_t lshift(limb_t* r, const limb_t* a, size_t n, unsigned cnt) noexcept;
+// r := a >> cnt, 0 < cnt < kLimbBits, n >= 1; returns the bits shifted out, in
+// the top of the limb. r may equal a or lie below it (r <= a).
+limb_t rshift(limb_t* r, const limb_t* a, size_t n, unsigned cnt) noexcept;
+
+// Sign of a - b, both n limbs.
+int cmp(const limb_t* a, const limb_t* b, size_t n) noexcept;
+
+// r := a * b; returns the high limb.
+limb_t mul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
+// r := r + a * b; returns the carry limb.
+limb_t addmul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
+// r := r - a * b; returns the borrow limb.
+limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
+
+// ---- Multiplication --------------------------------------------------------------
+
+// r := a * b with an >= bn >= 1; r has an + bn limbs and overlaps neither input.
+// Picks schoolbook, Karatsuba or Toom-3 by size.
+void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
+// r := a * a, n >= 1; r has 2n limbs and does not overlap a.
+void sqr(limb_t* r, const limb_t* a, size_t n);
+
+// ---- Division --------------------------------------------------------------------
+
+// q := a div d, returns a mod d; d != 0, n >= 1. q may equal a.
+limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, limb_t d) noexcept;
+// q := a div b (an - bn + 1 limbs), r := a mod b (bn limbs), with an >= bn >= 1
+// and b[bn - 1] != 0. q and r overlap no input.
+void divrem(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
+
+}  // namespace zelph::limbs

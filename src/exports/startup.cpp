@@ -1,0 +1,89 @@
+// Start-up and the library-state exports.
+#include "exports/guard.h"
+#include "frame/platform.h"
+#include "numtheory/numtheory.h"
+#include "zelph.h"
+
+namespace zelph {
+
+std::mutex& export_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+void ensure_started() {
+    LibraryState& s = state();
+    if (s.started) return;
+    if (!s.registers.resize(kStartUpperIndex)) throw std::bad_alloc{};
+    // The flag is set before the prime table is loaded, as the loader is an
+    // export of its own that must not start the library a second time.
+    s.started = true;
+    const platform::TimeOfDay t = platform::local_time_of_day();
+    uniform_seed_from_time(t.hours, t.minutes, t.seconds, t.milliseconds);
+    int32_t count = kDefaultPrimeCount;
+    z_ReadPrimes(count);
+}
+
+// Returns the library to its state at load: called when the module unloads.
+void release_process_state() noexcept {
+    std::lock_guard lock(export_mutex());
+    release_state();
+    release_prime_table();
+}
+
+}  // namespace zelph
+
+using namespace zelph;
+
+extern "C" {
+
+int32_t ZP_API ZP_VERSION(void) {
+    return guarded([] { return int32_t{103}; });
+}
+
+int32_t ZP_API ZP_GETGLOBALERROR(void) {
+    return guarded([] {
+        const uint32_t word = state().error_word;
+        state().error_word = 0;
+        return static_cast<int32_t>(word);
+    });
+}
+
+int32_t ZP_API ZP_SETOPTION(const int32_t* option, int32_t* value) {
+    return guarded([&] {
+        const int32_t opt = arg(option);
+        if (opt == 1) {
+            int32_t count = arg(value);
+            z_ReadPrimes(count);
+            *value = count;
+            return 0;
+        }
+        if (opt == 2) {
+            state().registers.resize(arg(value));
+            return 0;
+        }
+        return 1;
+    });
+}
+
+int32_t ZP_API ZP_GETOPTION(const int32_t* option, int32_t* value) {
+    return guarded([&] {
+        const int32_t opt = arg(option);
+        if (opt != 1 && opt != 2) return 1;
+        if (value == nullptr) throw BadArgument{};
+        *value = opt == 1 ? prime_table_size() : state().registers.upper_index();
+        return 0;
+    });
+}
+
+int32_t ZP_API ZP_READPRIMES(int32_t* n) {
+    return guarded([&] {
+        const int32_t before = prime_table_size();
+        int32_t count = arg(n);
+        z_ReadPrimes(count);
+        *n = count;
+        return before;
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,102 @@
+// Portable stand-ins for the Windows platform services.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include "frame/platform.h"
+
+namespace zelph::platform {
+
+namespace {
+
+// Handle blocks carry the byte count before the data and a zero byte after
+// it. The count is stored in an aligned 8-byte header so the block start is
+// aligned for the allocator; the count occupies the 4 bytes right before the
+// data, as hosts expect.
+constexpr size_t kHeader = 8;
+
+MessageHook& message_hook() {
+    static MessageHook hook;
+    return hook;
+}
+
+std::mutex& hook_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
+ZP_BSTR alloc_handle(const char* bytes, uint32_t len) {
+    auto* block = static_cast<char*>(std::malloc(kHeader + size_t(len) + 2));
+    if (block == nullptr) return nullptr;
+    char* data = block + kHeader;
+    std::memcpy(data - 4, &len, 4);
+    if (bytes != nullptr && len != 0) std::memcpy(data, bytes, len);
+    else if (len != 0) std::memset(data, 0, len);
+    data[len] = '\0';
+    data[len + 1] = '\0';
+    return data;
+}
+
+uint32_t handle_len(ZP_BSTR h) noexcept {
+    if (h == nullptr) return 0;
+    uint32_t len;
+    std::memcpy(&len, static_cast<const char*>(h) - 4, 4);
+    return len;
+}
+
+const char* handle_bytes(ZP_BSTR h) noexcept { return static_cast<const char*>(h); }
+
+void free_handle(ZP_BSTR h) noexcept {
+    if (h != nullptr) std::free(static_cast<char*>(h) - kHeader);
+}
+
+TimeOfDay local_time_of_day() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    return {tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms)};
+}
+
+void message_box(std::string_view text, std::string_view caption) {
+    std::lock_guard lock(hook_mutex());
+    if (message_hook()) {
+        message_hook()(text, caption);
+        return;
+    }
+    std::string line;
+    line.append(caption).append(": ").append(text);
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void set_message_hook(MessageHook hook) {
+    std::lock_guard lock(hook_mutex());
+    message_hook() = std::move(hook);
+}
+
+}  // namespace zelph::platform
+
+// The OLE byte-string functions, exported so that hosts on this system make
+// and free handles exactly as Windows hosts do.
+extern "C" {
+
+ZP_DECL ZP_BSTR SysAllocStringByteLen(const char* psz, uint32_t len) {
+    return zelph::platform::alloc_handle(psz, len);
+}
+
+ZP_DECL uint32_t SysStringByteLen(ZP_BSTR bstr) { return zelph::platform::handle_len(bstr); }
+
+ZP_DECL void SysFreeString(ZP_BSTR bstr) { zelph::platform::free_handle(bstr); }
+
+}

@@ -1,0 +1,53 @@
+#include <algorithm>
+
+#include "numtheory/numtheory.h"
+
+namespace zelph {
+
+namespace {
+
+// 104729 is the 10,000th prime.
+constexpr uint32_t kLastBuiltinPrime = 104729;
+
+std::vector<Bytes>& table() {
+    static std::vector<Bytes> t;
+    return t;
+}
+
+}  // namespace
+
+const std::vector<uint32_t>& builtin_primes() {
+    // Sieve of Eratosthenes once, on first use; the list is constant after.
+    static const std::vector<uint32_t> primes = [] {
+        std::vector<bool> composite(kLastBuiltinPrime + 1, false);
+        std::vector<uint32_t> out;
+        out.reserve(kMaxPrimeCount);
+        for (uint32_t i = 2; i <= kLastBuiltinPrime; ++i) {
+            if (composite[i]) continue;
+            out.push_back(i);
+            for (uint64_t j = uint64_t(i) * i; j <= kLastBuiltinPrime; j += i) composite[j] = true;
+        }
+        return out;
+    }();
+    return primes;
+}
+
+void z_ReadPrimes(int32_t& count) {
+    if (count <= 0) count = kDefaultPrimeCount;
+    if (count > kMaxPrimeCount) count = kMaxPrimeCount;
+    const auto& list = builtin_primes();
+    std::vector<Bytes> fresh;
+    fresh.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) fresh.push_back(one_limb(list[static_cast<size_t>(i)]));
+    table().swap(fresh);
+}
+
+int32_t prime_table_size() noexcept { return static_cast<int32_t>(table().size()); }
+
+const Bytes& prime_entry(int32_t i) { return table().at(static_cast<size_t>(i) - 1); }
+
+uint32_t prime_value(int32_t i) { return load_le32(prime_entry(i).data()); }
+
+void release_prime_table() noexcept { std::vector<Bytes>().swap(table()); }
+
+}  // namespace zelph
