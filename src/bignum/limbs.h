@@ -21,7 +21,7 @@ namespace zelph::limbs {
 
 #if defined(__SIZEOF_INT128__) && !defined(ZELPH_LIMB32)
 using limb_t = uint64_t;
-using dlimb_t = unsigned __int128;
+__extension__ typedef unsigned __int128 dlimb_t;  // __extension__: no -Wpedantic
 #else
 using limb_t = uint32_t;
 using dlimb_t = uint64_t;
