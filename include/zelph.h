@@ -250,32 +250,50 @@ ZP_DECL int32_t ZP_API ZP_MODINV(const int32_t* a, const int32_t* m, const int32
 
 /* ---- Number text conversions ----------------------------------------------- */
 
-/* register r := the number whose decimal digits are those of text s (other
- * characters are dropped). */
+/* Number texts are plain ASCII bytes in a register, with no terminator. The
+ * readers filter and never refuse: every byte that is not a digit of the base
+ * (or, for Base64, not a letter, digit, "+", "/" or "=") is dropped wherever
+ * it stands, zero bytes included. */
+
+/* register r := the number whose decimal digits are those of text s. The
+ * empty text, the text "0" and a text without digits give the one-limb 0;
+ * any other text whose digits are all zeros gives a zero of two limbs (eight
+ * zero bytes); every other result is trimmed. */
 ZP_DECL int32_t ZP_API ZP_DEC2HUGE(const int32_t* s, const int32_t* r);
 
-/* register r := the decimal text of register a, no leading zeros, or "0". */
+/* register r := the decimal text of the whole limbs of register a, no
+ * leading zeros; "0" for zero of any length and for an empty register. */
 ZP_DECL int32_t ZP_API ZP_HUGE2DEC(const int32_t* a, const int32_t* r);
 
-/* register r := the limbs given by hexadecimal text s, 8 digits a limb, no
- * trimming; non-digits are dropped; no digit at all gives an empty register. */
+/* register r := the limbs given by hexadecimal text s (either case), 8 digits
+ * a limb, the last 8 digits being limb 0; a digit count that is not a
+ * multiple of 8 is padded with zeros in front. Nothing is trimmed: leading
+ * zero digits give zero limbs on top; no digit at all gives an empty
+ * register. */
 ZP_DECL int32_t ZP_API ZP_HEX2HUGE(const int32_t* s, const int32_t* r);
 
-/* register r := every limb of a as 8 uppercase hexadecimal digits, top first. */
+/* register r := every whole limb of a as 8 uppercase hexadecimal digits, the
+ * most significant limb first, zero limbs included; 1 to 3 bytes after the
+ * last whole limb are not written; an empty register gives an empty text. */
 ZP_DECL int32_t ZP_API ZP_HUGE2HEX(const int32_t* a, const int32_t* r);
 
-/* register r := the limbs given by binary text s, 32 digits a limb. */
+/* As ZP_HEX2HUGE for binary text: digits "0" and "1", 32 digits a limb. */
 ZP_DECL int32_t ZP_API ZP_BIN2HUGE(const int32_t* s, const int32_t* r);
 
-/* register r := every limb of a as 32 binary digits, top first. */
+/* As ZP_HUGE2HEX with 32 binary digits a limb. */
 ZP_DECL int32_t ZP_API ZP_HUGE2BIN(const int32_t* a, const int32_t* r);
 
-/* register r := the bytes decoded from the Base64 text s (characters outside
- * the alphabet and "=" are dropped). Result 1 and error bit 0x1000 when the
- * kept characters are not a multiple of 4; the result is stored anyway. */
+/* register r := the bytes decoded from the Base64 text s. The kept
+ * characters are read in groups of four; "=" in the third or fourth place of
+ * a group gives one or two bytes of it and ends the decoding (the rest is
+ * ignored); "=" in the first or second place counts as the value 255 in that
+ * group's bytes (cut to 8 bits) and decoding goes on; a final group of 1 to 3
+ * characters gives nothing. Result 1 and error bit 0x1000 when the number of
+ * kept characters is not a multiple of 4; the result is stored anyway. */
 ZP_DECL int32_t ZP_API ZP_BASE642HUGE(const int32_t* s, const int32_t* r);
 
-/* register r := the Base64 text of register a's bytes, padded with "=". */
+/* register r := the Base64 text of register a's bytes in storage order
+ * (standard alphabet, "=" padding, no line breaks); empty gives empty. */
 ZP_DECL int32_t ZP_API ZP_HUGE2BASE64(const int32_t* a, const int32_t* r);
 
 /* ---- Prime table ----------------------------------------------------------- */

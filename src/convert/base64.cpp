@@ -1,0 +1,126 @@
+// Base64 text of register bytes (standard alphabet, "=" padding, no line
+// breaks), and its lenient decoder.
+//
+// The decoder keeps letters, digits, "+", "/" and "=" and skips everything
+// else. "=" is the value 255 in the group arithmetic wherever it stands; only
+// in the third or fourth place of a group does it also cut the group short
+// and end the decoding. Clean groups of four alphabet characters go through a
+// fast path; anything else (skipped characters, padding) goes through the
+// character-by-character path, which gives the same bytes.
+#include <array>
+#include <cstring>
+
+#include "convert/convert.h"
+
+namespace zelph {
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr unsigned char kPad = 0x40;   // "="
+constexpr unsigned char kSkip = 0x80;  // not a Base64 character
+constexpr unsigned kPadValue = 255;    // what "=" contributes to a group's bytes
+
+// Value 0-63 of every alphabet character, kPad for "=", kSkip for the rest.
+constexpr std::array<unsigned char, 256> kValue = [] {
+    std::array<unsigned char, 256> t{};
+    for (auto& v : t) v = kSkip;
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+    t['='] = kPad;
+    return t;
+}();
+
+unsigned char value_of(char c) noexcept { return kValue[static_cast<unsigned char>(c)]; }
+
+size_t kept_count(BytesView s) noexcept {
+    size_t kept = 0;
+    for (char c : s) kept += value_of(c) != kSkip;
+    return kept;
+}
+
+// Decodes s (which holds `kept` decoder characters; no zero byte ends it)
+// into r. Returns the number of characters read, as z_Base642Huge.
+size_t decode(BytesView s, size_t kept, Bytes& r) {
+    // At most three bytes per complete group; trimmed to the bytes written.
+    Bytes out(kept / 4 * 3, '\0');
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    size_t w = 0;
+    size_t i = 0;
+    const size_t n = s.size();
+    for (;;) {
+        for (; i + 4 <= n; i += 4) {
+            const unsigned a = value_of(s[i]), b = value_of(s[i + 1]);
+            const unsigned c = value_of(s[i + 2]), d = value_of(s[i + 3]);
+            if ((a | b | c | d) & (kPad | kSkip)) break;
+            o[w] = static_cast<unsigned char>(a << 2 | b >> 4);
+            o[w + 1] = static_cast<unsigned char>(b << 4 | c >> 2);
+            o[w + 2] = static_cast<unsigned char>(c << 6 | d);
+            w += 3;
+        }
+        // One group the slow way: collect four kept characters.
+        std::array<unsigned, 4> g{};
+        size_t got = 0;
+        for (; got < 4 && i < n; ++i) {
+            const unsigned char v = value_of(s[i]);
+            if (v == kSkip) continue;
+            g[got++] = v;
+        }
+        if (got < 4) break;  // a final group of 1 to 3 characters gives nothing
+        const bool cut2 = g[2] == kPad, cut3 = g[3] == kPad;
+        for (auto& v : g)
+            if (v == kPad) v = kPadValue;
+        o[w++] = static_cast<unsigned char>(g[0] << 2 | g[1] >> 4);
+        if (cut2) break;
+        o[w++] = static_cast<unsigned char>(g[1] << 4 | g[2] >> 2);
+        if (cut3) break;
+        o[w++] = static_cast<unsigned char>(g[2] << 6 | g[3]);
+    }
+    out.resize(w);
+    r = std::move(out);
+    return i;
+}
+
+}  // namespace
+
+void z_Huge2Base64(BytesView src, Bytes& t) {
+    const size_t len = src.size();
+    Bytes out((len + 2) / 3 * 4, '\0');
+    char* o = out.data();
+    size_t i = 0;
+    for (; i + 3 <= len; i += 3, o += 4) {
+        const uint32_t v =
+            uint32_t(byte_at(src, i)) << 16 | uint32_t(byte_at(src, i + 1)) << 8 | byte_at(src, i + 2);
+        o[0] = kAlphabet[v >> 18];
+        o[1] = kAlphabet[v >> 12 & 63];
+        o[2] = kAlphabet[v >> 6 & 63];
+        o[3] = kAlphabet[v & 63];
+    }
+    if (len - i == 1) {
+        const unsigned b0 = byte_at(src, i);
+        o[0] = kAlphabet[b0 >> 2];
+        o[1] = kAlphabet[(b0 & 3) << 4];
+        o[2] = o[3] = '=';
+    } else if (len - i == 2) {
+        const unsigned b0 = byte_at(src, i), b1 = byte_at(src, i + 1);
+        o[0] = kAlphabet[b0 >> 2];
+        o[1] = kAlphabet[(b0 & 3) << 4 | b1 >> 4];
+        o[2] = kAlphabet[(b1 & 15) << 2];
+        o[3] = '=';
+    }
+    t = std::move(out);
+}
+
+size_t z_Base642Huge(BytesView p, Bytes& r) {
+    const void* nul = p.empty() ? nullptr : std::memchr(p.data(), 0, p.size());
+    if (nul != nullptr) p = p.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - p.data()));
+    return decode(p, kept_count(p), r);
+}
+
+bool base64_decode_kept(BytesView s, Bytes& r) {
+    const size_t kept = kept_count(s);
+    decode(s, kept, r);
+    return kept % 4 == 0;
+}
+
+}  // namespace zelph

@@ -1,0 +1,82 @@
+// Shared helpers of the conversion tests: the seeded generator, random
+// register contents, and GMP as the oracle for number values.
+#pragma once
+
+#include <gmp.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "frame/bytes.h"
+
+namespace zelph::test {
+
+// The generator of every randomised test: seed 20261222 unless ZELPH_SEED says
+// otherwise, printed so that a failure can be rerun.
+inline std::mt19937_64 seeded_rng() {
+    uint64_t seed = 20261222;
+    if (const char* env = std::getenv("ZELPH_SEED")) seed = std::strtoull(env, nullptr, 10);
+    std::printf("ZELPH_SEED=%llu\n", static_cast<unsigned long long>(seed));
+    return std::mt19937_64(seed);
+}
+
+inline Bytes random_bytes(std::mt19937_64& rng, size_t n) {
+    Bytes s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+// `words` random limbs with long runs of 0 and 1 bits in the mix, and
+// sometimes zero limbs on top.
+inline Bytes random_limbs(std::mt19937_64& rng, size_t words) {
+    Bytes s = random_bytes(rng, 4 * words);
+    switch (rng() % 4) {
+        case 0:  // runs: every byte 00 or FF
+            for (auto& c : s) c = static_cast<char>(rng() & 1 ? 0xFF : 0x00);
+            break;
+        case 1:  // high zero limbs
+            for (size_t i = s.size() / 2 / 4 * 4; i < s.size(); ++i) s[i] = 0;
+            break;
+        default:
+            break;
+    }
+    return s;
+}
+
+// A random text of `n` characters drawn from `alphabet`.
+inline std::string random_text(std::mt19937_64& rng, size_t n, std::string_view alphabet) {
+    std::string s(n, '\0');
+    for (auto& c : s) c = alphabet[rng() % alphabet.size()];
+    return s;
+}
+
+// RAII mpz_t.
+struct Mpz {
+    mpz_t v;
+    Mpz() { mpz_init(v); }
+    ~Mpz() { mpz_clear(v); }
+    Mpz(const Mpz&) = delete;
+    Mpz& operator=(const Mpz&) = delete;
+};
+
+// The value of the whole 32-bit little-endian limbs of s.
+inline void mpz_from_limbs(mpz_t r, BytesView s) { mpz_import(r, s.size() / 4 * 4, -1, 1, 0, 0, s.data()); }
+
+inline std::string mpz_text(const mpz_t v, int base) {
+    std::string s(mpz_sizeinbase(v, base) + 2, '\0');
+    mpz_get_str(s.data(), base, v);
+    s.resize(std::char_traits<char>::length(s.c_str()));
+    return s;
+}
+
+// The value of the limbs of s, as GMP writes it in `base`.
+inline std::string limbs_text(BytesView s, int base) {
+    Mpz v;
+    mpz_from_limbs(v.v, s);
+    return mpz_text(v.v, base);
+}
+
+}  // namespace zelph::test
