@@ -45,7 +45,8 @@ void uniform_seed_from_time(int hours, int minutes, int seconds, int millisecond
 
 // One draw between two bounds given in either order: advances the state once
 // and returns lo - 0.5 + u * (hi - lo + 1) rounded to nearest (ties to even),
-// clamped into [lo, hi], with u = (state >> 1) * 2^-31.
+// clamped into [lo, hi], with u = (state >> 1) * 2^-31. The value is exact
+// for every pair of bounds (integer arithmetic, no floating point).
 int64_t uniform_draw(int64_t a, int64_t b) noexcept;
 
 }  // namespace zelph

@@ -1,5 +1,4 @@
 #include <bit>
-#include <cmath>
 
 #include "numtheory/numtheory.h"
 
@@ -9,16 +8,6 @@ namespace {
 
 uint32_t g_state = 0;
 
-// Round half to even without consulting the floating-point environment,
-// which a host may have changed.
-double round_half_even(double x) noexcept {
-    const double f = std::floor(x);
-    const double diff = x - f;
-    if (diff > 0.5) return f + 1.0;
-    if (diff < 0.5) return f;
-    return std::fmod(f, 2.0) == 0.0 ? f : f + 1.0;
-}
-
 }  // namespace
 
 void uniform_set_state(uint32_t state) noexcept { g_state = state; }
@@ -27,24 +16,46 @@ uint32_t uniform_state() noexcept { return g_state; }
 
 void uniform_seed_from_time(int hours, int minutes, int seconds, int milliseconds) noexcept {
     const int32_t ms = hours * 3600000 + minutes * 60000 + seconds * 1000 + milliseconds;
-    // One rounding, of the exact quotient, to single precision.
+    // ms / 1000 in double is within 2^-37 of the exact quotient, while any
+    // two-way tie of single precision below 86400 lies at least 1/32000 away
+    // from every k / 1000: the float is the exact quotient rounded once.
     const auto secs = static_cast<float>(static_cast<double>(ms) / 1000.0);
     g_state = std::bit_cast<uint32_t>(secs);
 }
 
+// The draw is computed exactly, in integers. With k = state >> 1 (u = k /
+// 2^31) and span S = hi - lo + 1:
+//
+//   lo - 0.5 + u * S = lo - 1 + (k * S + 2^30) / 2^31,
+//
+// so q = (k*S + 2^30) >> 31 and the remainder below 2^31 give the integer
+// and fractional parts directly; the fraction is compared with one half
+// (2^30) for round-half-even. Floating point would lose the low bits of k * S
+// once S exceeds 2^22 and misround near the halfway points.
+//
+// k * S has up to 31 + 64 bits: S - 1 = m_hi * 2^32 + m_lo, and
+//   k * S + 2^30 = (k * m_hi) * 2^32 + (k * m_lo + k + 2^30),
+// where the second term stays below 2^64 and 2^32 = 2 * 2^31.
 int64_t uniform_draw(int64_t a, int64_t b) noexcept {
     const int64_t lo = a < b ? a : b;
     const int64_t hi = a < b ? b : a;
     g_state = g_state * 134775813u + 1u;
-    const double u = static_cast<double>(g_state >> 1) * 0x1p-31;
-    const double span = static_cast<double>(hi) - static_cast<double>(lo) + 1.0;
-    const double x = static_cast<double>(lo) - 0.5 + u * span;
-    const double r = round_half_even(x);
-    // With lo odd and u = 0 the tie lo - 0.5 rounds to lo - 1; keep the
-    // result inside the bounds it promises.
-    if (r < static_cast<double>(lo)) return lo;
-    if (r > static_cast<double>(hi)) return hi;
-    return static_cast<int64_t>(r);
+    const uint64_t k = g_state >> 1;
+    const uint64_t m = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo);  // S - 1
+    const uint64_t low = k * (m & 0xFFFFFFFFu) + k + (uint64_t{1} << 30);
+    const uint64_t q = 2 * k * (m >> 32) + (low >> 31);  // < S + 1
+    const uint64_t frac = low & 0x7FFFFFFFu;
+    // Result = lo - 1 + q + up; `off` = q - 1 + up is its offset from lo.
+    // lo - 1 + q and lo + q differ in parity; on a tie take the even one.
+    const bool base_odd = ((static_cast<uint64_t>(lo) + q - 1) & 1u) != 0;
+    const bool up = frac > (uint64_t{1} << 30) || (frac == (uint64_t{1} << 30) && base_odd);
+    if (q == 0 && !up) {
+        // lo - 1: the tie at u = 0 with lo odd. Kept inside the bounds.
+        return lo;
+    }
+    const uint64_t off = q - 1 + (up ? 1u : 0u);
+    if (off > m) return hi;
+    return static_cast<int64_t>(static_cast<uint64_t>(lo) + off);
 }
 
 }  // namespace zelph
