@@ -81,6 +81,17 @@ limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
 
 // ---- Multiplication --------------------------------------------------------------
 
+// Size thresholds in machine limbs (tuned by bench/bench_mul.cpp). Products
+// whose smaller operand has fewer than kMulKaratsubaThreshold limbs are
+// schoolbook, Toom-3 starts at kMulToom3Threshold; squares use the dedicated
+// schoolbook squaring from kSqrBasecaseThreshold limbs (below it the plain
+// product is faster) up to kSqrKaratsubaThreshold.
+constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 28 : 40;
+constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 120 : 160;
+constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : 8;
+constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 48 : 64;
+constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 160 : 200;
+
 // r := a * b with an >= bn >= 1; r has an + bn limbs and overlaps neither input.
 // Picks schoolbook, Karatsuba or Toom-3 by size.
 void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);

@@ -1,0 +1,243 @@
+// Multiplication and squaring against GMP: every method boundary, unbalanced
+// operands, high zero limbs, ragged lengths, and the export with its
+// destination naming a source.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "arith_oracle.h"
+#include "bignum/bignum.h"
+#include "bignum/limbs.h"
+#include "zelph.h"
+
+using namespace zelph;
+using namespace zelph::limbs;
+using namespace zelph::testing;
+
+namespace {
+
+void put(int32_t r, const Bytes& v) {
+    const intptr_t p = reinterpret_cast<intptr_t>(v.data());
+    const int32_t n = static_cast<int32_t>(v.size());
+    ASSERT_EQ(ZP_PUTREGADD(&p, &n, &r), 0);
+}
+
+Bytes get(int32_t r) {
+    intptr_t p = 0;
+    int32_t n = 0;
+    EXPECT_EQ(ZP_GETREGADD(&r, &p, &n), 0);
+    return Bytes(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+}
+
+Bytes limbs_le(std::initializer_list<uint32_t> words) {
+    Bytes s;
+    for (const uint32_t w : words) s += one_limb(w);
+    return s;
+}
+
+Bytes product_of(BytesView a, BytesView b) {
+    Mpz x, y, p;
+    mpz_of(x, a);
+    mpz_of(y, b);
+    mpz_mul(p, x, y);
+    return trimmed_bytes_of(p);
+}
+
+// Sizes around every method boundary, in machine limbs.
+std::set<size_t> boundary_sizes() {
+    std::set<size_t> sizes{1, 2, 3};
+    for (const size_t t : {kMulKaratsubaThreshold, kMulToom3Threshold, kSqrBasecaseThreshold,
+                           kSqrKaratsubaThreshold, kSqrToom3Threshold}) {
+        // The recursions split near halves and thirds: their parts cross the
+        // boundary at about 2t and 3t.
+        for (const size_t m : {size_t(1), size_t(2), size_t(3)}) {
+            for (const size_t d : {size_t(0), size_t(1), size_t(2)}) {
+                sizes.insert(m * t - d);
+                sizes.insert(m * t + d);
+            }
+        }
+    }
+    return sizes;
+}
+
+// Checks the kernel product of a (an limbs) and b (bn limbs), an >= bn.
+void check_kernel_mul(const Limbs& a, const Limbs& b) {
+    const size_t an = a.size(), bn = b.size();
+    Limbs r(an + bn + 2, 0x5A5A);
+    mul(r.data() + 1, a.data(), an, b.data(), bn);
+    ASSERT_EQ(r[0], limb_t(0x5A5A)) << "wrote below the product";
+    ASSERT_EQ(r[an + bn + 1], limb_t(0x5A5A)) << "wrote above the product";
+    Mpz x, y, want, got;
+    mpz_of_limbs(x, a.data(), an);
+    mpz_of_limbs(y, b.data(), bn);
+    mpz_mul(want, x, y);
+    mpz_of_limbs(got, r.data() + 1, an + bn);
+    ASSERT_EQ(mpz_cmp(got, want), 0) << an << " x " << bn;
+}
+
+void check_kernel_sqr(const Limbs& a) {
+    const size_t n = a.size();
+    Limbs r(2 * n + 2, 0x5A5A);
+    sqr(r.data() + 1, a.data(), n);
+    ASSERT_EQ(r[0], limb_t(0x5A5A));
+    ASSERT_EQ(r[2 * n + 1], limb_t(0x5A5A));
+    Mpz x, want, got;
+    mpz_of_limbs(x, a.data(), n);
+    mpz_mul(want, x, x);
+    mpz_of_limbs(got, r.data() + 1, 2 * n);
+    ASSERT_EQ(mpz_cmp(got, want), 0) << "square of " << n;
+    // The product path with a and b the same array agrees.
+    Limbs p(2 * n);
+    mul(p.data(), a.data(), n, a.data(), n);
+    ASSERT_TRUE(std::equal(p.begin(), p.end(), r.begin() + 1)) << n;
+}
+
+}  // namespace
+
+TEST(Mul, Cases) {
+    struct Case {
+        Bytes a, b, want;
+    };
+    const Case cases[] = {
+        {limbs_le({0xFFFFFFFF}), limbs_le({0xFFFFFFFF}), limbs_le({1, 0xFFFFFFFE})},
+        {limbs_le({5, 0}), limbs_le({7}), limbs_le({35})},            // trimmed
+        {limbs_le({0, 0, 0}), limbs_le({1, 2, 3, 4}), limbs_le({0})},  // zero of any length
+        {limbs_le({1, 2, 3, 4}), limbs_le({0}), limbs_le({0})},
+        {limbs_le({1, 2}) + "\x07\x07", limbs_le({3}) + "\x01", limbs_le({3, 6})},  // ragged bytes ignored
+        {Bytes(), limbs_le({9}), limbs_le({0})},  // no whole limb: zero
+        {Bytes("\x01\x02", 2), Bytes(), limbs_le({0})},
+        {limbs_le({0, 1}), limbs_le({0, 1}), limbs_le({0, 0, 1})},
+        {limbs_le({0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}), limbs_le({0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}),
+         limbs_le({1, 0, 0, 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFF})},
+    };
+    for (const auto& c : cases) {
+        put(0, c.a);
+        put(1, c.b);
+        const int32_t a = 0, b = 1, r = 2;
+        EXPECT_EQ(ZP_MUL(&a, &b, &r), 0);
+        EXPECT_EQ(get(2), c.want);
+        EXPECT_EQ(ZP_MUL(&b, &a, &r), 0);
+        EXPECT_EQ(get(2), c.want);
+        EXPECT_EQ(product_of(c.a, c.b), c.want);
+    }
+    EXPECT_EQ(ZP_GETGLOBALERROR(), 0);
+}
+
+TEST(Mul, KernelAtEveryMethodBoundary) {
+    OperandSource src(test_seed());
+    const std::set<size_t> sizes = boundary_sizes();
+    for (const size_t an : sizes) {
+        for (int rep = 0; rep < 2; ++rep) {
+            Limbs a = src.machine_limbs(an);
+            if (rep == 0) a.back() |= limb_t(1) << (kLimbBits - 1);
+            check_kernel_sqr(a);
+            check_kernel_mul(a, a);
+            // Balanced and nearly balanced, then every boundary size as the
+            // smaller operand.
+            for (const size_t bn : sizes) {
+                if (bn > an) break;
+                if (rep == 1 && bn + 3 < an && bn * 4 > an) continue;
+                check_kernel_mul(a, src.machine_limbs(bn));
+            }
+        }
+    }
+}
+
+TEST(Mul, KernelAllOnesAndPowersOfTwo) {
+    // Maximal carries in every partial product and in the recombination.
+    for (const size_t n : boundary_sizes()) {
+        const Limbs ones(n, ~limb_t(0));
+        check_kernel_sqr(ones);
+        check_kernel_mul(ones, ones);
+        check_kernel_mul(ones, Limbs(std::max<size_t>(1, n / 2), ~limb_t(0)));
+        Limbs pow(n, 0);
+        pow.back() = limb_t(1) << (kLimbBits - 1);
+        check_kernel_sqr(pow);
+        check_kernel_mul(pow, ones);
+    }
+}
+
+TEST(Mul, KernelRandomShapes) {
+    OperandSource src(test_seed());
+    for (int iter = 0; iter < 300; ++iter) {
+        const size_t an = src.size(iter % 10 == 0 ? 1500 : 400);
+        const size_t bn = 1 + src.below(an);
+        Limbs a = src.machine_limbs(an);
+        Limbs b = src.machine_limbs(bn);
+        check_kernel_mul(a, b);
+        if (iter % 4 == 0) check_kernel_sqr(a);
+    }
+}
+
+TEST(Mul, ProductsAgainstGmpWithExactBytes) {
+    OperandSource src(test_seed());
+    for (int iter = 0; iter < 400; ++iter) {
+        const size_t an = src.size(iter % 20 == 0 ? 3000 : 300);
+        const size_t bn = src.below(4) == 0 ? an : src.size(iter % 20 == 0 ? 3000 : 300);
+        const Bytes a = src.operand(an);
+        const Bytes b = src.operand(bn);
+        Bytes r = "junk";
+        z_Mul(a, b, r);
+        ASSERT_EQ(r, product_of(a, b)) << a.size() << " x " << b.size() << " bytes";
+        // Squares: one register for both operands.
+        z_Mul(a, a, r);
+        ASSERT_EQ(r, product_of(a, a)) << a.size() << " bytes squared";
+    }
+}
+
+TEST(Mul, OddAndEvenRegisterLimbCountsAtBoundaries) {
+    // Register limb counts straddle the machine-limb boundaries: with 64-bit
+    // machine limbs an odd count leaves half a machine limb empty.
+    OperandSource src(test_seed());
+    for (const size_t t : boundary_sizes()) {
+        for (const size_t words : {kWordsPerLimb * t - 1, kWordsPerLimb * t, kWordsPerLimb * t + 1}) {
+            if (words == 0) continue;
+            const Bytes a = src.operand(words);
+            const Bytes b = src.operand(words - src.below(std::min<size_t>(words, 3)));
+            Bytes r;
+            z_Mul(a, b, r);
+            ASSERT_EQ(r, product_of(a, b)) << words;
+            z_Mul(a, a, r);
+            ASSERT_EQ(r, product_of(a, a)) << words;
+        }
+    }
+}
+
+TEST(Mul, DestinationMayNameASource) {
+    OperandSource src(test_seed());
+    for (int iter = 0; iter < 60; ++iter) {
+        const Bytes a = src.operand(src.size(600));
+        const Bytes b = src.operand(src.size(600));
+        const int32_t r0 = 0, r1 = 1, r2 = 2;
+        const Bytes ab = product_of(a, b);
+        put(0, a);
+        put(1, b);
+        ASSERT_EQ(ZP_MUL(&r0, &r1, &r0), 0);
+        ASSERT_EQ(get(0), ab);
+        ASSERT_EQ(get(1), b);
+        put(0, a);
+        ASSERT_EQ(ZP_MUL(&r0, &r1, &r1), 0);
+        ASSERT_EQ(get(1), ab);
+        ASSERT_EQ(get(0), a);
+        // Square into itself, and square from two registers with equal bytes.
+        const Bytes aa = product_of(a, a);
+        put(2, a);
+        ASSERT_EQ(ZP_MUL(&r2, &r2, &r2), 0);
+        ASSERT_EQ(get(2), aa);
+        put(1, a);
+        ASSERT_EQ(ZP_MUL(&r0, &r1, &r2), 0);
+        ASSERT_EQ(get(2), aa);
+    }
+}
+
+// A product of a few tens of megabytes: exercises the deepest recursion.
+TEST(Mul, HugeOperands) {
+    OperandSource src(test_seed());
+    const size_t words = (std::size_t(3) << 20) / 4 + 3;  // about 3 MB each
+    const Bytes a = src.operand(words);
+    const Bytes b = src.operand(words - 5);
+    Bytes r;
+    z_Mul(a, b, r);
+    ASSERT_EQ(r, product_of(a, b));
+}
