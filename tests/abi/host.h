@@ -1,0 +1,64 @@
+// Helpers for calling the shared library the way a host does: every argument
+// by reference, bytes in and out through the transfer exports.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zelph.h"
+
+namespace host {
+
+using Bytes = std::string;
+
+inline int32_t upper_index() {
+    int32_t opt = 2, v = -7;
+    EXPECT_EQ(ZP_GETOPTION(&opt, &v), 0);
+    return v;
+}
+
+inline int32_t prime_count() {
+    int32_t opt = 1, v = -7;
+    EXPECT_EQ(ZP_GETOPTION(&opt, &v), 0);
+    return v;
+}
+
+inline void put(int32_t r, const Bytes& b) {
+    intptr_t p = reinterpret_cast<intptr_t>(b.data());
+    int32_t n = static_cast<int32_t>(b.size());
+    ASSERT_EQ(ZP_PUTREGADD(&p, &n, &r), 0) << "put register " << r;
+}
+
+inline Bytes get(int32_t r) {
+    intptr_t p = 0;
+    int32_t n = -1;
+    EXPECT_EQ(ZP_GETREGADD(&r, &p, &n), 0) << "get register " << r;
+    if (p == 0 || n < 0) return "<bad>";
+    return Bytes(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+}
+
+inline int32_t len(int32_t r) { return ZP_REGGETLEN(&r); }
+
+// Every register's bytes, 0 .. upper index.
+inline std::vector<Bytes> snapshot() {
+    std::vector<Bytes> all;
+    const int32_t upper = upper_index();
+    for (int32_t r = 0; r <= upper; ++r) all.push_back(get(r));
+    return all;
+}
+
+// Registers 0 .. upper hold distinct contents, some with zero bytes.
+inline void fill_registers() {
+    const int32_t upper = upper_index();
+    for (int32_t r = 0; r <= upper; ++r) put(r, "R" + std::to_string(r) + Bytes(static_cast<size_t>(r % 5), '\0') + "#");
+}
+
+inline Bytes handle_bytes(ZP_BSTR h) {
+    if (h == nullptr) return "<null>";
+    return Bytes(reinterpret_cast<const char*>(h), SysStringByteLen(h));
+}
+
+}  // namespace host
