@@ -98,6 +98,11 @@ void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
 // r := a * a, n >= 1; r has 2n limbs and does not overlap a.
 void sqr(limb_t* r, const limb_t* a, size_t n);
 
+// The schoolbook methods on their own, at any size (for tests and tuning):
+// r := a * b with an >= bn >= 1, r := a * a; r overlaps no input.
+void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept;
+void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept;
+
 // ---- Division --------------------------------------------------------------------
 
 // q := a div d, returns a mod d; d != 0, n >= 1. q may equal a.

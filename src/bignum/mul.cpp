@@ -1,38 +1,398 @@
-// Multiplication: schoolbook below the thresholds, Karatsuba above.
+// Multiplication and squaring of limb arrays, and z_Mul on register bytes.
+//
+// Method by the size of the smaller operand (thresholds in limbs.h):
+//   schoolbook             rows of addmul_1
+//   schoolbook squaring    each cross product once, doubled, plus the
+//                          diagonal squares
+//   Karatsuba              three half-size products
+//   Toom-3                 five third-size products (evaluation at 0, 1, -1,
+//                          2 and infinity)
+// Unbalanced products are cut into balanced pieces of the smaller operand's
+// size. All recursion works in one scratch block allocated at the top.
+#include <algorithm>
+#include <cstring>
+
 #include "bignum/bignum.h"
 #include "bignum/limbs.h"
 
 namespace zelph {
 namespace limbs {
 
-void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+namespace {
+
+// ---- Schoolbook ----------------------------------------------------------------
+
+inline void sqr_diagonal_add(limb_t* r, const limb_t* a, size_t n) noexcept {
+    // r (2n limbs) := r + sum a[i]^2 B^(2i)
+    limb_t carry = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const dlimb_t sq = dlimb_t(a[i]) * a[i];
+        dlimb_t lo = dlimb_t(r[2 * i]) + static_cast<limb_t>(sq) + carry;
+        r[2 * i] = static_cast<limb_t>(lo);
+        dlimb_t hi = dlimb_t(r[2 * i + 1]) + static_cast<limb_t>(sq >> kLimbBits) +
+                     static_cast<limb_t>(lo >> kLimbBits);
+        r[2 * i + 1] = static_cast<limb_t>(hi);
+        carry = static_cast<limb_t>(hi >> kLimbBits);
+    }
+}
+
+// ---- Scratch sizes -------------------------------------------------------------
+
+size_t kara_scratch(size_t n, size_t threshold) noexcept {
+    size_t total = 0;
+    while (n >= threshold) {
+        const size_t lo = n - n / 2;
+        total += 2 * lo + 2 * lo + 2;
+        n = lo;
+    }
+    return total;
+}
+
+// Toom-3 pieces: k = ceil(n/3); five products of k+1 limbs at most, each
+// 2k+2 limbs, plus the evaluated operands.
+size_t toom3_scratch(size_t n, size_t kara_threshold, size_t toom_threshold) noexcept {
+    if (n < toom_threshold) return kara_scratch(n, kara_threshold);
+    const size_t k = (n + 2) / 3;
+    return 6 * (2 * k + 2) + 6 * (k + 1) + 8 + toom3_scratch(k + 1, kara_threshold, toom_threshold);
+}
+
+void mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s);
+void sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s);
+
+// |x - y| over n limbs into r; returns true when x < y.
+bool abs_diff(limb_t* r, const limb_t* x, size_t xn, const limb_t* y, size_t yn) noexcept {
+    // xn >= yn; the top limbs of x beyond yn decide first.
+    bool less;
+    if (xn > yn && normalized_size(x + yn, xn - yn) != 0) {
+        less = false;
+    } else {
+        less = cmp(x, y, yn) < 0;
+    }
+    if (less) {
+        sub_n(r, y, x, yn);  // then x's top limbs are zero
+        std::fill(r + yn, r + xn, limb_t(0));
+    } else {
+        sub(r, x, xn, y, yn);
+    }
+    return less;
+}
+
+// Karatsuba: r (2n limbs) := a * b, both n limbs.
+void kara_mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {
+    const size_t hi = n / 2;
+    const size_t lo = n - hi;
+    limb_t* const t = s;               // (a0 - a1)(b0 - b1), 2lo limbs
+    limb_t* const mid = s + 2 * lo;    // z0 + z2 -+ t, 2lo + 1 limbs
+    limb_t* const deeper = s + 2 * lo;  // scratch for the recursion
+
+    // |a0 - a1| and |b0 - b1| into the low half of r, which z0 overwrites later.
+    const bool na = abs_diff(r, a, lo, a + lo, hi);
+    const bool nb = abs_diff(r + lo, b, lo, b + lo, hi);
+    mul_n(t, r, r + lo, lo, deeper);
+    mul_n(r, a, b, lo, deeper);                     // z0
+    mul_n(r + 2 * lo, a + lo, b + lo, hi, deeper);  // z2
+
+    mid[2 * lo] = add(mid, r, 2 * lo, r + 2 * lo, 2 * hi);
+    if (na != nb)
+        mid[2 * lo] += add_n(mid, mid, t, 2 * lo);
+    else
+        mid[2 * lo] -= sub_n(mid, mid, t, 2 * lo);
+    add(r + lo, r + lo, 2 * n - lo, mid, 2 * lo + 1);
+}
+
+void kara_sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
+    const size_t hi = n / 2;
+    const size_t lo = n - hi;
+    limb_t* const t = s;
+    limb_t* const mid = s + 2 * lo;
+    limb_t* const deeper = s + 2 * lo;
+
+    abs_diff(r, a, lo, a + lo, hi);
+    sqr_n(t, r, lo, deeper);
+    sqr_n(r, a, lo, deeper);
+    sqr_n(r + 2 * lo, a + lo, hi, deeper);
+
+    mid[2 * lo] = add(mid, r, 2 * lo, r + 2 * lo, 2 * hi);
+    mid[2 * lo] -= sub_n(mid, mid, t, 2 * lo);
+    add(r + lo, r + lo, 2 * n - lo, mid, 2 * lo + 1);
+}
+
+// ---- Toom-3 --------------------------------------------------------------------
+//
+// a = a2 X^2 + a1 X + a0 with X = B^k, k = ceil(n/3), a2 of n - 2k limbs.
+// Values at 0, 1, -1, 2, infinity; the product's coefficients follow from
+//   c0 = w0, c4 = winf,
+//   t1 = (w1 + wm1) / 2 - w0 - winf = c2,
+//   u  = (w1 - wm1) / 2 = c1 + c3,
+//   c3 = ((w2 - w0 - 4 c2 - 16 winf) / 2 - u) / 3,
+//   c1 = u - c3.
+// w(-1) carries a sign; every other value and every coefficient is
+// non-negative.
+
+// v := x0 - x1 + x2 as a magnitude (k + 1 limbs), given s = x0 + x2 (k+1
+// limbs); returns true when negative.
+bool eval_minus1(limb_t* v, const limb_t* s, const limb_t* x1, size_t k) noexcept {
+    if (s[k] == 0 && cmp(s, x1, k) < 0) {
+        sub_n(v, x1, s, k);
+        v[k] = 0;
+        return true;
+    }
+    v[k] = s[k] - sub_n(v, s, x1, k);
+    return false;
+}
+
+// v := x0 + 2 x1 + 4 x2 (k + 1 limbs), x2 of k2 limbs.
+void eval_two(limb_t* v, const limb_t* x, size_t k, size_t k2) noexcept {
+    // ((x2 * 2 + x1) * 2) + x0, Horner over k + 1 limbs.
+    std::copy(x + 2 * k, x + 2 * k + k2, v);
+    std::fill(v + k2, v + k + 1, limb_t(0));
+    lshift(v, v, k + 1, 1);
+    add(v, v, k + 1, x + k, k);
+    lshift(v, v, k + 1, 1);
+    add(v, v, k + 1, x, k);
+}
+
+// x (n limbs) := x / 3, exact.
+void divexact_3(limb_t* x, size_t n) noexcept {
+    // Multiply by the inverse of 3 modulo B, with the borrow of x - 3q.
+    constexpr limb_t inv3 = limb_t(~limb_t(0)) / 3 * 2 + 1;  // 3 * inv3 == 1 mod B
+    limb_t borrow = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const limb_t xi = x[i];
+        const limb_t y = xi - borrow;
+        const limb_t b1 = xi < borrow;
+        const limb_t q = y * inv3;
+        x[i] = q;
+        // 3q = y + B * (high part); the high part of 3q is what the next limb owes.
+        const dlimb_t three_q = dlimb_t(q) * 3;
+        borrow = static_cast<limb_t>(three_q >> kLimbBits) + b1;
+    }
+}
+
+struct Toom3Layout {
+    size_t k, k2, wn;  // piece size, top piece size, product size 2k + 2
+};
+
+// r[0 .. 2n) from the five products; w0 and winf are already in place in r
+// (w0 at r[0 .. 2k), winf at r[4k .. 2n)); w1, wm1, w2 have wn limbs each.
+void toom3_interpolate(limb_t* r, size_t n, const Toom3Layout& L, limb_t* w1, limb_t* wm1, bool wm1_neg,
+                       limb_t* w2, limb_t* tmp) {
+    const size_t k = L.k, wn = L.wn;
+    const size_t w0n = 2 * k;
+    const size_t winfn = 2 * n - 4 * k;
+    const limb_t* w0 = r;
+    const limb_t* winf = r + 4 * k;
+
+    // c2 := (w1 + wm1) / 2 - w0 - winf into w1's place? keep u first.
+    // u := (w1 - wm1) / 2 (into wm1), s := (w1 + wm1) / 2 (into w1).
+    if (wm1_neg) {
+        // w1 - (-|wm1|) = w1 + |wm1|; w1 + (-|wm1|) = w1 - |wm1|.
+        add_n(tmp, w1, wm1, wn);
+        sub_n(w1, w1, wm1, wn);
+    } else {
+        sub_n(tmp, w1, wm1, wn);
+        add_n(w1, w1, wm1, wn);
+    }
+    rshift(wm1, tmp, wn, 1);  // u = c1 + c3
+    rshift(w1, w1, wn, 1);    // s = c0 + c2 + c4
+    limb_t* const u = wm1;
+    limb_t* const c2 = w1;
+    sub(c2, c2, wn, w0, w0n);
+    sub(c2, c2, wn, winf, winfn);
+
+    // c3 := ((w2 - w0 - 4 c2 - 16 winf) / 2 - u) / 3
+    //     (w2 = c0 + 2 c1 + 4 c2 + 8 c3 + 16 c4)
+    sub(w2, w2, wn, w0, w0n);
+    tmp[wn] = lshift(tmp, c2, wn, 2);  // 4 c2 (fits: w2 - w0 >= 4 c2)
+    sub_n(w2, w2, tmp, wn);
+    std::fill(tmp, tmp + wn, limb_t(0));
+    std::copy(winf, winf + winfn, tmp);
+    lshift(tmp, tmp, wn, 4);           // 16 winf
+    sub_n(w2, w2, tmp, wn);
+    rshift(w2, w2, wn, 1);             // c1 + 4 c3
+    sub_n(w2, w2, u, wn);              // 3 c3
+    divexact_3(w2, wn);
+    limb_t* const c3 = w2;
+    sub_n(u, u, c3, wn);  // c1
+    limb_t* const c1 = u;
+
+    // r = c0 + c1 X + c2 X^2 + c3 X^3 + c4 X^4; c0 and c4 already in place,
+    // the middle of r (2k .. 4k) is still free.
+    std::fill(r + 2 * k, r + 4 * k, limb_t(0));
+    add(r + k, r + k, 2 * n - k, c1, std::min(wn, 2 * n - k));
+    add(r + 2 * k, r + 2 * k, 2 * n - 2 * k, c2, std::min(wn, 2 * n - 2 * k));
+    add(r + 3 * k, r + 3 * k, 2 * n - 3 * k, c3, normalized_size(c3, std::min(wn, 2 * n - 3 * k)));
+}
+
+void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {
+    Toom3Layout L;
+    L.k = (n + 2) / 3;
+    L.k2 = n - 2 * L.k;
+    L.wn = 2 * L.k + 2;
+    const size_t k = L.k, k2 = L.k2, vn = k + 1, wn = L.wn;
+
+    limb_t* w1 = s;
+    limb_t* wm1 = w1 + wn;
+    limb_t* w2 = wm1 + wn;
+    limb_t* tmp = w2 + wn;  // wn + 1 limbs
+    limb_t* ea = tmp + wn + 1;
+    limb_t* eb = ea + vn;
+    limb_t* fa = eb + vn;
+    limb_t* fb = fa + vn;
+    limb_t* deeper = fb + vn;
+
+    // Values at 1 and -1.
+    ea[k] = add(ea, a, k, a + 2 * k, k2);  // a0 + a2
+    eb[k] = add(eb, b, k, b + 2 * k, k2);
+    const bool na = eval_minus1(fa, ea, a + k, k);
+    const bool nb = eval_minus1(fb, eb, b + k, k);
+    mul_n(wm1, fa, fb, vn, deeper);
+    ea[k] += add_n(ea, ea, a + k, k);
+    eb[k] += add_n(eb, eb, b + k, k);
+    mul_n(w1, ea, eb, vn, deeper);
+    eval_two(ea, a, k, k2);
+    eval_two(eb, b, k, k2);
+    mul_n(w2, ea, eb, vn, deeper);
+    mul_n(r, a, b, k, deeper);                          // w0
+    if (k2 > 0) mul_n(r + 4 * k, a + 2 * k, b + 2 * k, k2, deeper);  // winf
+    toom3_interpolate(r, n, L, w1, wm1, na != nb, w2, tmp);
+}
+
+void toom3_sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
+    Toom3Layout L;
+    L.k = (n + 2) / 3;
+    L.k2 = n - 2 * L.k;
+    L.wn = 2 * L.k + 2;
+    const size_t k = L.k, k2 = L.k2, vn = k + 1, wn = L.wn;
+
+    limb_t* w1 = s;
+    limb_t* wm1 = w1 + wn;
+    limb_t* w2 = wm1 + wn;
+    limb_t* tmp = w2 + wn;
+    limb_t* ea = tmp + wn + 1;
+    limb_t* fa = ea + vn;
+    limb_t* deeper = fa + 3 * vn;
+
+    ea[k] = add(ea, a, k, a + 2 * k, k2);
+    eval_minus1(fa, ea, a + k, k);
+    sqr_n(wm1, fa, vn, deeper);
+    ea[k] += add_n(ea, ea, a + k, k);
+    sqr_n(w1, ea, vn, deeper);
+    eval_two(ea, a, k, k2);
+    sqr_n(w2, ea, vn, deeper);
+    sqr_n(r, a, k, deeper);
+    if (k2 > 0) sqr_n(r + 4 * k, a + 2 * k, k2, deeper);
+    toom3_interpolate(r, n, L, w1, wm1, false, w2, tmp);
+}
+
+// ---- Dispatch --------------------------------------------------------------------
+
+void mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {
+    if (n < kMulKaratsubaThreshold)
+        mul_basecase(r, a, n, b, n);
+    else if (n < kMulToom3Threshold)
+        kara_mul_n(r, a, b, n, s);
+    else
+        toom3_mul_n(r, a, b, n, s);
+}
+
+void sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
+    if (n < kSqrBasecaseThreshold)
+        mul_basecase(r, a, n, a, n);
+    else if (n < kSqrKaratsubaThreshold)
+        sqr_basecase(r, a, n);
+    else if (n < kSqrToom3Threshold)
+        kara_sqr_n(r, a, n, s);
+    else
+        toom3_sqr_n(r, a, n, s);
+}
+
+size_t mul_scratch(size_t n) noexcept { return toom3_scratch(n, kMulKaratsubaThreshold, kMulToom3Threshold); }
+size_t sqr_scratch(size_t n) noexcept { return toom3_scratch(n, kSqrKaratsubaThreshold, kSqrToom3Threshold); }
+
+}  // namespace
+
+void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept {
     r[an] = mul_1(r, a, an, b[0]);
     for (size_t j = 1; j < bn; ++j) r[an + j] = addmul_1(r + j, a, an, b[j]);
 }
 
-void sqr(limb_t* r, const limb_t* a, size_t n) { mul(r, a, n, a, n); }
+void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept {
+    // Cross products a[i] a[j], i < j, once: row i adds a[i] * a[i+1 .. n).
+    r[0] = 0;
+    r[2 * n - 1] = 0;
+    if (n > 1) {
+        r[n] = mul_1(r + 1, a + 1, n - 1, a[0]);
+        for (size_t i = 1; i + 1 < n; ++i) r[n + i] = addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+        r[2 * n - 1] = lshift(r + 1, r + 1, 2 * n - 2, 1);
+    }
+    sqr_diagonal_add(r, a, n);
+}
+
+void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+    if (bn < kMulKaratsubaThreshold) {
+        mul_basecase(r, a, an, b, bn);
+        return;
+    }
+    if (a == b && an == bn) {
+        sqr(r, a, an);
+        return;
+    }
+    Limbs scratch(mul_scratch(bn) + (an > bn ? 2 * bn : 0));
+    limb_t* const s = scratch.data();
+    mul_n(r, a, b, bn, s);
+    if (an == bn) return;
+    // The rest of a in pieces of bn limbs, each product added at its offset.
+    limb_t* const piece = s + mul_scratch(bn);
+    for (size_t off = bn; off < an; off += bn) {
+        const size_t len = std::min(bn, an - off);
+        if (len == bn) {
+            mul_n(piece, a + off, b, bn, s);
+        } else if (len >= kMulKaratsubaThreshold) {
+            mul(piece, b, bn, a + off, len);
+        } else {
+            mul_basecase(piece, b, bn, a + off, len);
+        }
+        // r[off .. off + bn) holds the top of the products so far.
+        std::copy(piece + bn, piece + bn + len, r + off + bn);
+        const limb_t c = add_n(r + off, r + off, piece, bn);
+        add_1(r + off + bn, r + off + bn, len, c);
+    }
+}
+
+void sqr(limb_t* r, const limb_t* a, size_t n) {
+    if (n < kSqrKaratsubaThreshold) {
+        sqr_n(r, a, n, nullptr);
+        return;
+    }
+    Limbs scratch(sqr_scratch(n));
+    sqr_n(r, a, n, scratch.data());
+}
 
 }  // namespace limbs
 
 void z_Mul(BytesView a, BytesView b, Bytes& r) {
     using namespace limbs;
+    const bool square = a.data() == b.data() && a.size() == b.size();
     Limbs x = from_bytes(a);
-    Limbs y = from_bytes(b);
-    size_t xn = normalized_size(x.data(), x.size());
-    size_t yn = normalized_size(y.data(), y.size());
+    const size_t xn = normalized_size(x.data(), x.size());
+    Limbs y;
+    size_t yn = xn;
+    if (!square) {
+        y = from_bytes(b);
+        yn = normalized_size(y.data(), y.size());
+    }
     if (xn == 0 || yn == 0) {
         r = one_limb(0);
         return;
     }
     Limbs p(xn + yn);
-    if (xn < yn) {
-        std::swap(x, y);
-        std::swap(xn, yn);
-    }
-    if (&a == &b || (a.data() == b.data() && a.size() == b.size()))
+    if (square)
         sqr(p.data(), x.data(), xn);
-    else
+    else if (xn >= yn)
         mul(p.data(), x.data(), xn, y.data(), yn);
+    else
+        mul(p.data(), y.data(), yn, x.data(), xn);
     r = to_bytes_trimmed(p.data(), p.size());
 }
 
