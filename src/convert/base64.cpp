@@ -6,7 +6,9 @@
 // in the third or fourth place of a group does it also cut the group short
 // and end the decoding. Clean groups of four alphabet characters go through a
 // fast path; anything else (skipped characters, padding) goes through the
-// character-by-character path, which gives the same bytes.
+// character-by-character path, which gives the same bytes. The output buffer
+// is allocated once, at the most the text can give, and cut to what was
+// written.
 #include <array>
 #include <cstring>
 
@@ -39,16 +41,12 @@ size_t kept_count(BytesView s) noexcept {
     return kept;
 }
 
-// Decodes s (which holds `kept` decoder characters; no zero byte ends it)
-// into r. Returns the number of characters read, as z_Base642Huge.
-size_t decode(BytesView s, size_t kept, Bytes& r) {
-    // At most three bytes per complete group; trimmed to the bytes written.
-    Bytes out(kept / 4 * 3, '\0');
-    auto* o = reinterpret_cast<unsigned char*>(out.data());
-    size_t w = 0;
-    size_t i = 0;
+// Decodes from character i of s on, with w bytes already in o, the general
+// way; returns the number of characters read, as z_Base642Huge does.
+size_t decode_from(BytesView s, size_t i, size_t& w, unsigned char* o) noexcept {
     const size_t n = s.size();
     for (;;) {
+        // Clean groups of four alphabet characters.
         for (; i + 4 <= n; i += 4) {
             const unsigned a = value_of(s[i]), b = value_of(s[i + 1]);
             const unsigned c = value_of(s[i + 2]), d = value_of(s[i + 3]);
@@ -66,19 +64,52 @@ size_t decode(BytesView s, size_t kept, Bytes& r) {
             if (v == kSkip) continue;
             g[got++] = v;
         }
-        if (got < 4) break;  // a final group of 1 to 3 characters gives nothing
+        if (got < 4) return i;  // a final group of 1 to 3 characters gives nothing
         const bool cut2 = g[2] == kPad, cut3 = g[3] == kPad;
         for (auto& v : g)
             if (v == kPad) v = kPadValue;
         o[w++] = static_cast<unsigned char>(g[0] << 2 | g[1] >> 4);
-        if (cut2) break;
+        if (cut2) return i;
         o[w++] = static_cast<unsigned char>(g[1] << 4 | g[2] >> 2);
-        if (cut3) break;
+        if (cut3) return i;
         o[w++] = static_cast<unsigned char>(g[2] << 6 | g[3]);
     }
+}
+
+// Every group but the last in one straight pass, assuming they are clean
+// alphabet characters (the usual case) and checking that on the way. Returns
+// the number of characters known clean and decoded into o: all of them, or 0.
+size_t decode_clean_prefix(BytesView s, unsigned char* o) noexcept {
+    const size_t groups = s.size() / 4 == 0 ? 0 : s.size() / 4 - 1;
+    unsigned seen = 0;  // OR of every value: kPad or kSkip shows in the top bits
+    for (size_t k = 0; k < groups; ++k) {
+        const char* p = s.data() + 4 * k;
+        const unsigned a = value_of(p[0]), b = value_of(p[1]), c = value_of(p[2]), d = value_of(p[3]);
+        seen |= a | b | c | d;
+        o[3 * k] = static_cast<unsigned char>(a << 2 | b >> 4);
+        o[3 * k + 1] = static_cast<unsigned char>(b << 4 | c >> 2);
+        o[3 * k + 2] = static_cast<unsigned char>(c << 6 | d);
+    }
+    return seen & (kPad | kSkip) ? 0 : 4 * groups;
+}
+
+struct Decoded {
+    size_t read;  // characters read before stopping
+    size_t kept;  // alphabet and padding characters in the whole text
+};
+
+// r := the bytes decoded from s, where no zero byte ends the text.
+Decoded decode(BytesView s, Bytes& r) {
+    // Three bytes at most per four characters; cut to the bytes written.
+    Bytes out(s.size() / 4 * 3, '\0');
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    const size_t clean = decode_clean_prefix(s, o);
+    size_t w = clean / 4 * 3;
+    const size_t read = decode_from(s, clean, w, o);
+    const size_t kept = clean + kept_count(s.substr(clean));
     out.resize(w);
     r = std::move(out);
-    return i;
+    return {read, kept};
 }
 
 }  // namespace
@@ -114,13 +145,9 @@ void z_Huge2Base64(BytesView src, Bytes& t) {
 size_t z_Base642Huge(BytesView p, Bytes& r) {
     const void* nul = p.empty() ? nullptr : std::memchr(p.data(), 0, p.size());
     if (nul != nullptr) p = p.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - p.data()));
-    return decode(p, kept_count(p), r);
+    return decode(p, r).read;
 }
 
-bool base64_decode_kept(BytesView s, Bytes& r) {
-    const size_t kept = kept_count(s);
-    decode(s, kept, r);
-    return kept % 4 == 0;
-}
+bool base64_decode_kept(BytesView s, Bytes& r) { return decode(s, r).kept % 4 == 0; }
 
 }  // namespace zelph

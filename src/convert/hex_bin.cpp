@@ -4,9 +4,10 @@
 // Both forms show the whole limbs most significant first with fixed-width
 // digits, so the text is simply the register's whole-limb bytes in reverse
 // order, each byte as two hexadecimal (or eight binary) digits. Writers go
-// byte by byte through a table; readers count the kept digits first (that
-// fixes the limb count), then fill the result from the last digit backwards,
-// with a branch-free pass when the text holds nothing but digits.
+// byte by byte through a table. Readers fill the result from the last digit
+// backwards: first in one straight pass that assumes the text holds nothing
+// but digits and checks that on the way; when it does not, they count the
+// digits (which fixes the limb count) and fill again, skipping the rest.
 #include <array>
 #include <cstring>
 
@@ -86,56 +87,94 @@ void z_Huge2Bin(BytesView n, Bytes& t) {
     t = std::move(out);
 }
 
-void z_Hex2Huge(BytesView s, Bytes& r) {
-    size_t digits = 0;
-    for (char c : s) digits += hex_value(c) != kNotDigit;
-    // Missing leading digits are zeros: the result starts zero-filled.
-    Bytes out((digits + 7) / 8 * 4, '\0');
-    auto* o = reinterpret_cast<unsigned char*>(out.data());
+namespace {
+
+// Digits-only text (the usual case): byte k of the result is the pair ending
+// 2k characters before the end, a lone first digit the last byte. Returns
+// false, with o partly written, when some character is not a digit.
+bool read_hex_digits(BytesView s, unsigned char* o) noexcept {
     const size_t n = s.size();
-    if (digits == n) {
-        // Digits only: byte k is the pair ending 2k characters before the end.
-        size_t k = 0;
-        for (; 2 * k + 2 <= n; ++k)
-            o[k] = static_cast<unsigned char>(hex_value(s[n - 2 * k - 2]) << 4 | hex_value(s[n - 2 * k - 1]));
-        if (n & 1) o[k] = hex_value(s[0]);
-    } else {
-        // Digit j from the end is nibble j of the result.
-        size_t j = 0;
-        for (size_t i = n; i-- > 0;) {
-            const unsigned char v = hex_value(s[i]);
-            if (v == kNotDigit) continue;
-            o[j >> 1] = static_cast<unsigned char>(o[j >> 1] | v << (4 * (j & 1)));
-            ++j;
-        }
+    unsigned seen = 0;  // OR of every table value: kNotDigit shows in the top bits
+    size_t k = 0;
+    for (; 2 * k + 2 <= n; ++k) {
+        const unsigned hi = hex_value(s[n - 2 * k - 2]), lo = hex_value(s[n - 2 * k - 1]);
+        seen |= hi | lo;
+        o[k] = static_cast<unsigned char>(hi << 4 | lo);
+    }
+    if (n & 1) {
+        seen |= hex_value(s[0]);
+        o[k] = hex_value(s[0]);
+    }
+    return seen < 16;
+}
+
+// Any text: digit j from the end is nibble j of the zero-filled result.
+void read_hex_filtered(BytesView s, unsigned char* o) noexcept {
+    size_t j = 0;
+    for (size_t i = s.size(); i-- > 0;) {
+        const unsigned char v = hex_value(s[i]);
+        if (v == kNotDigit) continue;
+        o[j >> 1] = static_cast<unsigned char>(o[j >> 1] | v << (4 * (j & 1)));
+        ++j;
+    }
+}
+
+// The binary counterparts, eight characters a byte.
+bool read_bin_digits(BytesView s, unsigned char* o) noexcept {
+    const size_t n = s.size();
+    uint64_t stray = 0;  // bits other than the low one that differ from '0'
+    size_t k = 0;
+    for (; 8 * k + 8 <= n; ++k) {
+        const char* p = s.data() + n - 8 * k - 8;
+        uint64_t x = 0;
+        std::memcpy(&x, p, 8);
+        stray |= (x ^ 0x3030303030303030u) & ~0x0101010101010101u;
+        o[k] = octet_value(p);
+    }
+    unsigned v = 0;
+    for (size_t i = 0; i < n % 8; ++i) {
+        stray |= (static_cast<unsigned char>(s[i]) ^ 0x30u) & ~1u;
+        v = v << 1 | (s[i] & 1u);
+    }
+    if (n % 8) o[k] = static_cast<unsigned char>(v);
+    return stray == 0;
+}
+
+void read_bin_filtered(BytesView s, unsigned char* o) noexcept {
+    size_t j = 0;
+    for (size_t i = s.size(); i-- > 0;) {
+        if (!is_bin_digit(s[i])) continue;
+        o[j >> 3] = static_cast<unsigned char>(o[j >> 3] | (s[i] & 1u) << (j & 7));
+        ++j;
+    }
+}
+
+// The reader of both bases. The result has ceil(digits / per_limb) limbs
+// (missing leading digits are zeros, so it starts zero-filled). A text of
+// digits only goes through `straight` alone; otherwise the digits are
+// counted and `filtered` fills a result of the right size.
+template <bool (*Straight)(BytesView, unsigned char*), void (*Filtered)(BytesView, unsigned char*),
+          class IsDigit>
+void read_limbs(BytesView s, Bytes& r, size_t per_limb, IsDigit is_digit) {
+    auto limb_bytes = [&](size_t digits) { return (digits + per_limb - 1) / per_limb * 4; };
+    Bytes out(limb_bytes(s.size()), '\0');
+    if (!Straight(s, reinterpret_cast<unsigned char*>(out.data()))) {
+        size_t digits = 0;
+        for (char c : s) digits += is_digit(c);
+        out.assign(limb_bytes(digits), '\0');
+        Filtered(s, reinterpret_cast<unsigned char*>(out.data()));
     }
     r = std::move(out);
 }
 
+}  // namespace
+
+void z_Hex2Huge(BytesView s, Bytes& r) {
+    read_limbs<read_hex_digits, read_hex_filtered>(s, r, 8, [](char c) { return hex_value(c) != kNotDigit; });
+}
+
 void z_Bin2Huge(BytesView s, Bytes& r) {
-    size_t digits = 0;
-    for (char c : s) digits += is_bin_digit(c);
-    Bytes out((digits + 31) / 32 * 4, '\0');
-    auto* o = reinterpret_cast<unsigned char*>(out.data());
-    const size_t n = s.size();
-    if (digits == n) {
-        // Digits only: byte k is the octet ending 8k characters before the end;
-        // the 0 to 7 characters at the start make the last, partial byte.
-        size_t k = 0;
-        for (; 8 * k + 8 <= n; ++k) o[k] = octet_value(s.data() + n - 8 * k - 8);
-        unsigned v = 0;
-        for (size_t i = 0; i < n % 8; ++i) v = v << 1 | (s[i] & 1u);
-        if (n % 8) o[k] = static_cast<unsigned char>(v);
-    } else {
-        // Digit j from the end is bit j of the result.
-        size_t j = 0;
-        for (size_t i = n; i-- > 0;) {
-            if (!is_bin_digit(s[i])) continue;
-            o[j >> 3] = static_cast<unsigned char>(o[j >> 3] | (s[i] & 1u) << (j & 7));
-            ++j;
-        }
-    }
-    r = std::move(out);
+    read_limbs<read_bin_digits, read_bin_filtered>(s, r, 32, is_bin_digit);
 }
 
 Bytes z_HexToBytes(BytesView s) {
