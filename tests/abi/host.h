@@ -53,7 +53,13 @@ inline std::vector<Bytes> snapshot() {
 // Registers 0 .. upper hold distinct contents, some with zero bytes.
 inline void fill_registers() {
     const int32_t upper = upper_index();
-    for (int32_t r = 0; r <= upper; ++r) put(r, "R" + std::to_string(r) + Bytes(static_cast<size_t>(r % 5), '\0') + "#");
+    for (int32_t r = 0; r <= upper; ++r) {
+        Bytes b = std::to_string(r);  // appends, not operator+: GCC 12 warns falsely on the latter
+        b.insert(0, 1, 'R');
+        b.append(static_cast<size_t>(r % 5), '\0');
+        b.push_back('#');
+        put(r, b);
+    }
 }
 
 inline Bytes handle_bytes(ZP_BSTR h) {
