@@ -40,28 +40,45 @@ std::vector<Export> exports() {
         {"ZP_GETOPTION(1)", 2, {}, {1, 77}, [](Args& a) { return ZP_GETOPTION(a.p(0), a.p(1)); }},
         {"ZP_GETOPTION(2)", 2, {}, {2, 77}, [](Args& a) { return ZP_GETOPTION(a.p(0), a.p(1)); }},
         {"ZP_READPRIMES", 1, {}, {25}, [](Args& a) { return ZP_READPRIMES(a.p(0)); }},
-        {"ZP_PUTREG", 2, {1}, {0, 1},
+        {"ZP_PUTREG",
+         2,
+         {1},
+         {0, 1},
          [](Args& a) {
              ZP_BSTR h = SysAllocStringByteLen("abc", 3);
              const int32_t rc = ZP_PUTREG(a.null[0] ? nullptr : &h, a.p(1));
              SysFreeString(h);
              return rc;
          }},
-        {"ZP_PUTREGADD", 3, {2}, {0, 3, 1},
+        {"ZP_PUTREGADD",
+         3,
+         {2},
+         {0, 3, 1},
          [](Args& a) {
              intptr_t addr = reinterpret_cast<intptr_t>(kText);
              return ZP_PUTREGADD(a.null[0] ? nullptr : &addr, a.p(1), a.p(2));
          }},
-        {"ZP_PUTREGASCIIZ", 2, {1}, {0, 1},
-         [](Args& a) { return ZP_PUTREGASCIIZ(a.null[0] ? nullptr : kText, a.p(1)); }, -1, {0}},
-        {"ZP_GETREG", 1, {0}, {1},
+        {"ZP_PUTREGASCIIZ",
+         2,
+         {1},
+         {0, 1},
+         [](Args& a) { return ZP_PUTREGASCIIZ(a.null[0] ? nullptr : kText, a.p(1)); },
+         -1,
+         {0}},
+        {"ZP_GETREG",
+         1,
+         {0},
+         {1},
          [](Args& a) {
              ZP_BSTR h = ZP_GETREG(a.p(0));
              const int64_t rc = h == nullptr ? -1 : 0;
              SysFreeString(h);
              return rc;
          }},
-        {"ZP_GETREGADD", 3, {0}, {1, 0, 0},
+        {"ZP_GETREGADD",
+         3,
+         {0},
+         {1, 0, 0},
          [](Args& a) {
              intptr_t addr = 12345;
              const int32_t rc = ZP_GETREGADD(a.p(0), a.null[1] ? nullptr : &addr, a.p(2));
@@ -69,7 +86,10 @@ std::vector<Export> exports() {
              return int64_t{rc};
          }},
         {"ZP_GETREGASCIIZ1", 1, {0}, {1}, [](Args& a) { return ZP_GETREGASCIIZ1(a.p(0)); }, 0},
-        {"ZP_GETREGASCIIZ2", 2, {0}, {1, 0},
+        {"ZP_GETREGASCIIZ2",
+         2,
+         {0},
+         {1, 0},
          [](Args& a) {
              std::memset(g_out, '#', sizeof g_out);
              const int32_t rc = ZP_GETREGASCIIZ2(a.p(0), a.null[1] ? nullptr : g_out);
@@ -85,12 +105,21 @@ std::vector<Export> exports() {
         {"ZP_REGCHANGEENDIAN", 2, {0, 1}, {4, 2}, [](Args& a) { return ZP_REGCHANGEENDIAN(a.p(0), a.p(1)); }},
         {"ZP_REGCONCATBYTE", 2, {0}, {1, 65}, [](Args& a) { return ZP_REGCONCATBYTE(a.p(0), a.p(1)); }},
         {"ZP_REGCONCATBYTE(256)", 2, {0}, {1, 256}, [](Args& a) { return ZP_REGCONCATBYTE(a.p(0), a.p(1)); }},
-        {"ZP_REGCONCATREG", 3, {0, 1, 2}, {1, 2, 3},
+        {"ZP_REGCONCATREG",
+         3,
+         {0, 1, 2},
+         {1, 2, 3},
          [](Args& a) { return ZP_REGCONCATREG(a.p(0), a.p(1), a.p(2)); }},
-        {"ZP_REGSPLIT", 4, {0, 2, 3}, {1, 2, 3, 4},
+        {"ZP_REGSPLIT",
+         4,
+         {0, 2, 3},
+         {1, 2, 3, 4},
          [](Args& a) { return ZP_REGSPLIT(a.p(0), a.p(1), a.p(2), a.p(3)); }},
         {"ZP_TRIMLZEROES", 2, {0, 1}, {1, 2}, [](Args& a) { return ZP_TRIMLZEROES(a.p(0), a.p(1)); }},
-        {"ZP_BREAKSTRING", 5, {0, 4}, {1, 0, 1, 1, 2},
+        {"ZP_BREAKSTRING",
+         5,
+         {0, 4},
+         {1, 0, 1, 1, 2},
          [](Args& a) { return ZP_BREAKSTRING(a.p(0), a.p(1), a.p(2), a.p(3), a.p(4)); }},
     };
 }

@@ -94,9 +94,9 @@ TEST(ByteOps, TrimLeadingZeroes) {
     struct Case {
         Bytes in, out;
     };
-    for (const Case& c : {Case{"000123", "123"}, Case{"0000", "0"}, Case{"", "0"}, Case{"1000", "1000"},
-                          Case{Bytes("\x00\x30\x31", 3), Bytes("\x00\x30\x31", 3)}, Case{"0", "0"},
-                          Case{"00A0", "A0"}}) {
+    for (const Case& c :
+         {Case{"000123", "123"}, Case{"0000", "0"}, Case{"", "0"}, Case{"1000", "1000"},
+          Case{Bytes("\x00\x30\x31", 3), Bytes("\x00\x30\x31", 3)}, Case{"0", "0"}, Case{"00A0", "A0"}}) {
         host::put(a, c.in);
         ASSERT_EQ(ZP_TRIMLZEROES(&a, &r), 0);
         EXPECT_EQ(host::get(r), c.out);

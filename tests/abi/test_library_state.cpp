@@ -28,7 +28,7 @@ TEST(LibraryState, PrimeTableSizeThroughOptionAndReadPrimes) {
     struct Case {
         int32_t asked, loaded;
     };
-    const Case cases[] = {{0, 1500}, {25, 25}, {-1, 1500}, {INT32_MIN, 1500}, {10001, 10000},
+    const Case cases[] = {{0, 1500}, {25, 25},           {-1, 1500},     {INT32_MIN, 1500}, {10001, 10000},
                           {1, 1},    {INT32_MAX, 10000}, {10000, 10000}, {1500, 1500}};
     int32_t size = 1500;
     for (const Case& c : cases) {

@@ -126,7 +126,9 @@ TEST(Transfers, ZeroTerminatedText) {
         Bytes written;  // the buffer's bytes up to and including the zero
     };
     const Out outs[] = {
-        {Bytes("A\0B", 3), Bytes("A\0", 2)}, {"", Bytes("\0", 1)}, {"xyz", Bytes("xyz\0", 4)},
+        {Bytes("A\0B", 3), Bytes("A\0", 2)},
+        {"", Bytes("\0", 1)},
+        {"xyz", Bytes("xyz\0", 4)},
         {Bytes("\0\0", 2), Bytes("\0", 1)},
     };
     for (const Out& o : outs) {
@@ -153,7 +155,8 @@ TEST(Transfers, SixteenMebibyteLimit) {
         size_t zero_at;  // where the text's zero byte is
         size_t want;
     };
-    for (const In& in : {In{n, kLimit}, In{kLimit + 1, kLimit}, In{kLimit, kLimit}, In{kLimit - 1, kLimit - 1}}) {
+    for (const In& in :
+         {In{n, kLimit}, In{kLimit + 1, kLimit}, In{kLimit, kLimit}, In{kLimit - 1, kLimit - 1}}) {
         const char saved = text[in.zero_at];
         text[in.zero_at] = '\0';
         ASSERT_EQ(ZP_PUTREGASCIIZ(text.get(), &r), 0);
@@ -170,8 +173,12 @@ TEST(Transfers, SixteenMebibyteLimit) {
         size_t zero_at;  // position of a zero byte in the register, or reg_len for none
         size_t copied;   // bytes before the terminating zero
     };
-    const Out outs[] = {{n, n, kLimit},           {n, kLimit, kLimit},         {n, kLimit - 1, kLimit - 1},
-                        {n, kLimit + 2, kLimit},  {kLimit, kLimit, kLimit},    {kLimit - 1, kLimit - 1, kLimit - 1},
+    const Out outs[] = {{n, n, kLimit},
+                        {n, kLimit, kLimit},
+                        {n, kLimit - 1, kLimit - 1},
+                        {n, kLimit + 2, kLimit},
+                        {kLimit, kLimit, kLimit},
+                        {kLimit - 1, kLimit - 1, kLimit - 1},
                         {kLimit + 1, kLimit + 1, kLimit}};
     for (const Out& o : outs) {
         Bytes reg(text.get(), o.reg_len);
@@ -192,12 +199,15 @@ TEST(Transfers, ByteAtEveryBoundary) {
         for (int32_t k = 0; k < L; ++k) b[static_cast<size_t>(k)] = static_cast<char>(0x80 + k * 3);
         host::put(r, b);
         auto byte = [&](int32_t i) { return ZP_GETREGBYTE(&r, &i); };
-        auto at = [&](int32_t k) { return static_cast<int32_t>(static_cast<unsigned char>(b[static_cast<size_t>(k)])); };
+        auto at = [&](int32_t k) {
+            return static_cast<int32_t>(static_cast<unsigned char>(b[static_cast<size_t>(k)]));
+        };
         for (int32_t i = 1; i <= L; ++i) {
             ASSERT_EQ(byte(i), at(i - 1)) << "L " << L << " i " << i;
             ASSERT_EQ(byte(-i), at(L - i)) << "L " << L << " i " << -i;
         }
-        for (int32_t i : {0, L + 1, L + 2, -L - 1, -L - 2, INT32_MAX, INT32_MIN, INT32_MIN + 1, INT32_MAX - 1})
+        for (int32_t i :
+             {0, L + 1, L + 2, -L - 1, -L - 2, INT32_MAX, INT32_MIN, INT32_MIN + 1, INT32_MAX - 1})
             EXPECT_EQ(byte(i), -1) << "L " << L << " i " << i;
     }
     host::put(r, "\x10\x20\x30");

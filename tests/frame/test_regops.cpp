@@ -157,8 +157,9 @@ TEST(ByteOps, PositionsReverseEndianAndTrim) {
     struct Pos {
         int32_t i, want;
     };
-    for (const Pos& p : {Pos{1, 0x10}, Pos{2, 0x20}, Pos{3, 0x30}, Pos{-1, 0x30}, Pos{-3, 0x10}, Pos{0, -1},
-                         Pos{4, -1}, Pos{-4, -1}, Pos{INT32_MAX, -1}, Pos{INT32_MIN, -1}, Pos{INT32_MIN + 1, -1}})
+    for (const Pos& p :
+         {Pos{1, 0x10}, Pos{2, 0x20}, Pos{3, 0x30}, Pos{-1, 0x30}, Pos{-3, 0x10}, Pos{0, -1}, Pos{4, -1},
+          Pos{-4, -1}, Pos{INT32_MAX, -1}, Pos{INT32_MIN, -1}, Pos{INT32_MIN + 1, -1}})
         EXPECT_EQ(byte_at_position(abc, p.i), p.want) << p.i;
     EXPECT_EQ(byte_at_position("", 1), -1);
     EXPECT_EQ(byte_at_position("", -1), -1);
@@ -175,9 +176,9 @@ TEST(ByteOps, PositionsReverseEndianAndTrim) {
     struct Trim {
         Bytes in, want;
     };
-    for (const Trim& t : {Trim{"000123", "123"}, Trim{"0000", "0"}, Trim{"", "0"}, Trim{"1000", "1000"},
-                          Trim{Bytes("\x00\x30\x31", 3), Bytes("\x00\x30\x31", 3)}, Trim{"0", "0"},
-                          Trim{"00 1", " 1"}})
+    for (const Trim& t :
+         {Trim{"000123", "123"}, Trim{"0000", "0"}, Trim{"", "0"}, Trim{"1000", "1000"},
+          Trim{Bytes("\x00\x30\x31", 3), Bytes("\x00\x30\x31", 3)}, Trim{"0", "0"}, Trim{"00 1", " 1"}})
         EXPECT_EQ(trim_leading_zeroes(t.in), t.want);
 }
 

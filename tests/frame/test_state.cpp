@@ -26,9 +26,9 @@ TEST(RegisterFile, ResizeKeepsLowRegistersAndRefusesBadSizes) {
     };
     // Refused sizes change nothing; shrinking drops the top registers; growing
     // adds empty ones.
-    const Step steps[] = {{-1, false, 19},     {INT32_MIN, false, 19}, {1'000'001, false, 19},
-                          {INT32_MAX, false, 19}, {40, true, 40},       {5, true, 5},
-                          {19, true, 19},      {0, true, 0},           {1'000'000, true, 1'000'000},
+    const Step steps[] = {{-1, false, 19},        {INT32_MIN, false, 19}, {1'000'001, false, 19},
+                          {INT32_MAX, false, 19}, {40, true, 40},         {5, true, 5},
+                          {19, true, 19},         {0, true, 0},           {1'000'000, true, 1'000'000},
                           {19, true, 19}};
     int32_t kept = 19;  // registers 0..kept still hold their original text
     for (const Step& s : steps) {

@@ -152,9 +152,8 @@ const Single kSingles[] = {
 TEST(Uniform, RoundingAndClampAtDecidingPoints) {
     for (const Single& c : kSingles) {
         uniform_set_state(c.state_before);
-        EXPECT_EQ(uniform_draw(c.a, c.b), c.result)
-            << c.why << ": state 0x" << std::hex << c.state_before << std::dec << ", draw(" << c.a
-            << ", " << c.b << ")";
+        EXPECT_EQ(uniform_draw(c.a, c.b), c.result) << c.why << ": state 0x" << std::hex << c.state_before
+                                                    << std::dec << ", draw(" << c.a << ", " << c.b << ")";
     }
 }
 
@@ -179,8 +178,9 @@ TEST(Uniform, RandomSmallSpansMatchDoubleOracleAndStayInBounds) {
         ASSERT_EQ(static_cast<double>(got), want)
             << "state 0x" << std::hex << state << std::dec << " lo " << lo << " hi " << hi;
     }
-    const int64_t wide[][2] = {{INT64_MIN, INT64_MAX}, {INT64_MIN, INT64_MIN + 2}, {INT64_MAX - 2, INT64_MAX},
-                               {INT64_MIN, 0},         {-1, INT64_MAX},           {0, int64_t{1} << 40}};
+    const int64_t wide[][2] = {
+        {INT64_MIN, INT64_MAX}, {INT64_MIN, INT64_MIN + 2}, {INT64_MAX - 2, INT64_MAX}, {INT64_MIN, 0},
+        {-1, INT64_MAX},        {0, int64_t{1} << 40}};
     for (const auto& w : wide) {
         for (int i = 0; i < 2000; ++i) {
             const auto state = static_cast<uint32_t>(rng());
@@ -224,7 +224,7 @@ TEST(Uniform, SeedIsFloatPatternOfSecondsSinceMidnight) {
         uint32_t pattern;
     };
     const Seed seeds[] = {
-        {0, 0, 0, 0, 0x00000000u},      {0, 0, 0, 1, 0x3A83126Fu},  {0, 0, 1, 0, 0x3F800000u},
+        {0, 0, 0, 0, 0x00000000u},      {0, 0, 0, 1, 0x3A83126Fu},      {0, 0, 1, 0, 0x3F800000u},
         {12, 34, 56, 789, 0x4730F0CAu}, {23, 59, 59, 999, 0x47A8C000u}, {7, 5, 3, 250, 0x46C73E80u},
         {18, 15, 0, 125, 0x47805210u},  {1, 0, 0, 1, 0x45610004u},
     };
