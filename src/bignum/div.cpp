@@ -1,0 +1,253 @@
+// Division with remainder.
+//
+// Long division is Knuth's algorithm D: the divisor is shifted until its top
+// bit is set (and the dividend by the same amount), then every quotient limb
+// is estimated from the top three limbs of the partial remainder and the top
+// two of the divisor with a precomputed 3-by-2 reciprocal. The estimate is
+// exact or one too large; one multiply-subtract over the divisor and, rarely,
+// one add-back give the limb and the new partial remainder. Single-limb
+// divisors take the 2-by-1 reciprocal path. Large balanced divisions are split
+// recursively (divide and conquer) so that they ride on the fast
+// multiplication.
+//
+// z_DivMod's representation rules: a dividend below the divisor comes back as
+// the remainder as stored (whole limbs) with quotient 0; otherwise both
+// results are trimmed, the remainder written first.
+#include <algorithm>
+#include <cstring>
+
+#include "bignum/bignum.h"
+#include "bignum/divide.h"
+#include "bignum/limbs.h"
+
+namespace zelph {
+namespace limbs {
+
+namespace {
+
+// Divisor size (limbs) from which balanced divisions are split recursively.
+constexpr size_t kDcDivThreshold = 80;
+
+// Schoolbook division of the normalised n (nn limbs) by the normalised d
+// (dn >= 2 limbs, nn >= dn). The quotient's low nn - dn limbs go to q and its
+// top bit (1 when the top dn limbs of n are not below d) is returned; the
+// remainder replaces the low dn limbs of n, the limbs above are cleared.
+limb_t div_schoolbook(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t dn, limb_t v) {
+    limb_t qh = 0;
+    if (cmp(n + nn - dn, d, dn) >= 0) {
+        sub_n(n + nn - dn, n + nn - dn, d, dn);
+        qh = 1;
+    }
+    const limb_t d1 = d[dn - 1];
+    const limb_t d0 = d[dn - 2];
+    for (size_t j = nn - dn; j-- > 0;) {
+        limb_t* w = n + j;  // window of dn + 1 limbs, w[dn] the top, below d
+        const limb_t n2 = w[dn];
+        const limb_t n1 = w[dn - 1];
+        limb_t qhat;
+        if (n2 == d1 && n1 == d0) [[unlikely]] {
+            // The 3-by-2 step needs <n2, n1> below <d1, d0>; here the
+            // quotient limb is exactly B - 1.
+            qhat = ~limb_t(0);
+            submul_1(w, d, dn, qhat);
+        } else {
+            limb_t r1, r0;
+            qhat = div_3by2(r1, r0, n2, n1, w[dn - 2], d1, d0, v);
+            const limb_t cy = dn > 2 ? submul_1(w, d, dn - 2, qhat) : 0;
+            const limb_t cy1 = r0 < cy;
+            r0 -= cy;
+            const limb_t cy2 = r1 < cy1;
+            r1 -= cy1;
+            w[dn - 2] = r0;
+            w[dn - 1] = r1;
+            if (cy2 != 0) [[unlikely]] {
+                add_n(w, w, d, dn);
+                --qhat;
+            }
+        }
+        w[dn] = 0;
+        q[j] = qhat;
+    }
+    return qh;
+}
+
+// Divide and conquer: the normalised n (2 dn limbs) by the normalised d (dn
+// limbs). Quotient: low dn limbs to q, top bit returned; the remainder
+// replaces the low dn limbs of n (the limbs above are left undefined). Each
+// half of the quotient comes from dividing the top limbs by the top half of
+// d, corrected with one product by the other half. tp holds dn limbs.
+limb_t div_dc_n(limb_t* q, limb_t* n, const limb_t* d, size_t dn, limb_t v, limb_t* tp) {
+    const size_t lo = dn / 2;
+    const size_t hi = dn - lo;
+
+    limb_t qh = hi < kDcDivThreshold ? div_schoolbook(q + lo, n + 2 * lo, 2 * hi, d + lo, hi, v)
+                                     : div_dc_n(q + lo, n + 2 * lo, d + lo, hi, v, tp);
+    mul(tp, q + lo, hi, d, lo);
+    limb_t cy = sub_n(n + lo, n + lo, tp, dn);
+    if (qh != 0) cy += sub_n(n + dn, n + dn, d, lo);
+    while (cy != 0) {
+        qh -= sub_1(q + lo, q + lo, hi, 1);
+        cy -= add_n(n + lo, n + lo, d, dn);
+    }
+
+    const limb_t ql = lo < kDcDivThreshold ? div_schoolbook(q, n + hi, 2 * lo, d + hi, lo, v)
+                                           : div_dc_n(q, n + hi, d + hi, lo, v, tp);
+    mul(tp, d, hi, q, lo);
+    cy = sub_n(n, n, tp, dn);
+    if (ql != 0) cy += sub_n(n + lo, n + lo, d, hi);
+    while (cy != 0) {
+        sub_1(q, q, lo, 1);
+        cy -= add_n(n, n, d, dn);
+    }
+    return qh;
+}
+
+// n (dn + k limbs, its top dn limbs below d) by d, 0 < k <= dn: a quotient
+// of k limbs. For large k the top 2k limbs are divided by the top k limbs of
+// d and the estimate is corrected with the product by the remaining limbs.
+void div_block(limb_t* q, limb_t* n, size_t k, const limb_t* d, size_t dn, limb_t v, limb_t* tp) {
+    if (k < kDcDivThreshold) {
+        div_schoolbook(q, n, dn + k, d, dn, v);
+        return;
+    }
+    const size_t lo = dn - k;
+    limb_t qh = div_dc_n(q, n + lo, d + lo, k, v, tp);
+    if (lo == 0) return;
+    if (k >= lo) {
+        mul(tp, q, k, d, lo);
+    } else {
+        mul(tp, d, lo, q, k);
+    }
+    limb_t cy = sub_n(n, n, tp, dn);
+    if (qh != 0) cy += sub_n(n + k, n + k, d, lo);
+    while (cy != 0) {
+        qh -= sub_1(q, q, k, 1);
+        cy -= add_n(n, n, d, dn);
+    }
+}
+
+}  // namespace
+
+limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, limb_t d) noexcept {
+    const Divisor1 dv(d);
+    limb_t r = 0;
+    if (dv.shift == 0) {
+        const limb_t top = a[n - 1];
+        const limb_t qtop = top >= dv.dn ? 1 : 0;
+        r = top - (qtop != 0 ? dv.dn : 0);
+        q[n - 1] = qtop;
+        for (size_t i = n - 1; i-- > 0;) q[i] = div_2by1(r, r, a[i], dv.dn, dv.v);
+        return r;
+    }
+    const unsigned s = dv.shift;
+    r = a[n - 1] >> (kLimbBits - s);
+    for (size_t i = n; i-- > 0;) {
+        const limb_t lo = (a[i] << s) | (i > 0 ? a[i - 1] >> (kLimbBits - s) : 0);
+        q[i] = div_2by1(r, r, lo, dv.dn, dv.v);
+    }
+    return r >> s;
+}
+
+void divrem(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+    if (bn == 1) {
+        r[0] = divrem_1(q, a, an, b[0]);
+        return;
+    }
+    const unsigned s = leading_zeros(b[bn - 1]);
+    // Normalised copies: d (bn limbs) and n (an + 1 limbs, one more limb on
+    // top so the top bn limbs of the first window are below d).
+    Limbs work(an + 1 + (s != 0 ? bn : 0));
+    limb_t* n = work.data();
+    const limb_t* d = b;
+    if (s != 0) {
+        limb_t* dd = n + an + 1;
+        lshift(dd, b, bn, s);
+        d = dd;
+        n[an] = lshift(n, a, an, s);
+    } else {
+        std::memcpy(n, a, an * sizeof(limb_t));
+        n[an] = 0;
+    }
+    const limb_t v = reciprocal_3by2(d[bn - 1], d[bn - 2]);
+    const size_t qn = an - bn + 1;
+
+    if (bn < kDcDivThreshold || qn < kDcDivThreshold) {
+        div_schoolbook(q, n, an + 1, d, bn, v);
+    } else {
+        // Quotient blocks of at most bn limbs from the top; each window's top
+        // bn limbs are the previous block's remainder.
+        Limbs tp(bn);
+        size_t done = qn;
+        const size_t first = qn % bn;
+        if (first != 0) {
+            div_block(q + (done - first), n + (done - first), first, d, bn, v, tp.data());
+            done -= first;
+        }
+        while (done > 0) {
+            div_block(q + (done - bn), n + (done - bn), bn, d, bn, v, tp.data());
+            done -= bn;
+        }
+    }
+    if (s != 0) {
+        rshift(r, n, bn, s);
+    } else {
+        std::memcpy(r, n, bn * sizeof(limb_t));
+    }
+}
+
+}  // namespace limbs
+
+namespace {
+
+// Values compared limb-wise after the zero limbs at the top are dropped.
+bool value_less(const limbs::limb_t* a, size_t an, const limbs::limb_t* b, size_t bn) noexcept {
+    if (an != bn) return an < bn;
+    return an != 0 && limbs::cmp(a, b, an) < 0;
+}
+
+}  // namespace
+
+void z_DivMod(BytesView a, BytesView b, Bytes& q, Bytes& r) {
+    using namespace limbs;
+    const Limbs y = from_bytes(b);
+    const size_t yn = normalized_size(y.data(), y.size());
+    if (yn == 0) return;  // outside the contract: nothing is written
+    const Limbs x = from_bytes(a);
+    const size_t xn = normalized_size(x.data(), x.size());
+    if (value_less(x.data(), xn, y.data(), yn)) {
+        Bytes rem = stored_limbs(a);
+        q = one_limb(0);
+        r = std::move(rem);
+        return;
+    }
+    Limbs qq(xn - yn + 1);
+    Limbs rr(yn);
+    divrem(qq.data(), rr.data(), x.data(), xn, y.data(), yn);
+    Bytes rem = to_bytes_trimmed(rr.data(), yn);
+    Bytes quo = to_bytes_trimmed(qq.data(), qq.size());
+    r = std::move(rem);
+    q = std::move(quo);
+}
+
+void z_Mod(BytesView a, BytesView b, Bytes& r) {
+    using namespace limbs;
+    const Limbs y = from_bytes(b);
+    const size_t yn = normalized_size(y.data(), y.size());
+    if (yn == 0) return;
+    const Limbs x = from_bytes(a);
+    const size_t xn = normalized_size(x.data(), x.size());
+    if (value_less(x.data(), xn, y.data(), yn)) {
+        r = stored_limbs(a);
+        return;
+    }
+    Limbs rr(yn);
+    if (yn == 1) {
+        rr[0] = mod_1(x.data(), xn, Divisor1(y[0]));
+    } else {
+        Limbs qq(xn - yn + 1);
+        divrem(qq.data(), rr.data(), x.data(), xn, y.data(), yn);
+    }
+    r = to_bytes_trimmed(rr.data(), yn);
+}
+
+}  // namespace zelph

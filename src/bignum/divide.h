@@ -1,0 +1,142 @@
+// Division by invariant limbs: reciprocals and the 2-by-1 and 3-by-2 quotient
+// steps that the long division, the single-limb division and the reductions
+// of the modular routines share.
+//
+// A divisor is *normalised* when the top bit of its top limb is set. For a
+// normalised d the reciprocal is v = floor((B^2 - 1) / d) - B (B = 2^kLimbBits);
+// for a normalised two-limb divisor <d1, d0> it is
+// v = floor((B^3 - 1) / (d1 B + d0)) - B. With v, a quotient limb costs two
+// multiplications and a few corrections instead of a hardware division.
+#pragma once
+
+#include <bit>
+
+#include "bignum/limbs.h"
+#include "frame/bytes.h"
+
+namespace zelph::limbs {
+
+inline void umul(limb_t a, limb_t b, limb_t& hi, limb_t& lo) noexcept {
+    const dlimb_t p = dlimb_t(a) * b;
+    hi = static_cast<limb_t>(p >> kLimbBits);
+    lo = static_cast<limb_t>(p);
+}
+
+inline unsigned leading_zeros(limb_t x) noexcept { return static_cast<unsigned>(std::countl_zero(x)); }
+
+// v for a normalised single limb d.
+inline limb_t reciprocal_2by1(limb_t d) noexcept {
+    const dlimb_t num = (dlimb_t(~d) << kLimbBits) | dlimb_t(~limb_t(0));
+    return static_cast<limb_t>(num / d);
+}
+
+// v for a normalised two-limb divisor <d1, d0>.
+inline limb_t reciprocal_3by2(limb_t d1, limb_t d0) noexcept {
+    limb_t v = reciprocal_2by1(d1);
+    limb_t p = d1 * v;
+    p += d0;
+    if (p < d0) {
+        --v;
+        if (p >= d1) {
+            --v;
+            p -= d1;
+        }
+        p -= d1;
+    }
+    limb_t t1, t0;
+    umul(d0, v, t1, t0);
+    p += t1;
+    if (p < t1) {
+        --v;
+        if (p > d1 || (p == d1 && t0 >= d0)) --v;
+    }
+    return v;
+}
+
+// Quotient of <n1, n0> by the normalised d, n1 < d; the remainder goes to r.
+inline limb_t div_2by1(limb_t& r, limb_t n1, limb_t n0, limb_t d, limb_t v) noexcept {
+    limb_t qh, ql;
+    umul(n1, v, qh, ql);
+    const dlimb_t s = ((dlimb_t(qh) << kLimbBits) | ql) + ((dlimb_t(n1 + 1) << kLimbBits) | n0);
+    qh = static_cast<limb_t>(s >> kLimbBits);
+    ql = static_cast<limb_t>(s);
+    limb_t rem = n0 - qh * d;
+    if (rem > ql) {
+        --qh;
+        rem += d;
+    }
+    if (rem >= d) [[unlikely]] {
+        rem -= d;
+        ++qh;
+    }
+    r = rem;
+    return qh;
+}
+
+// Quotient of <n2, n1, n0> by the normalised <d1, d0>, <n2, n1> < <d1, d0>;
+// the two-limb remainder goes to <r1, r0>.
+inline limb_t div_3by2(limb_t& r1, limb_t& r0, limb_t n2, limb_t n1, limb_t n0, limb_t d1, limb_t d0,
+                       limb_t v) noexcept {
+    limb_t q, q0;
+    umul(n2, v, q, q0);
+    {
+        const dlimb_t s = ((dlimb_t(q) << kLimbBits) | q0) + ((dlimb_t(n2) << kLimbBits) | n1);
+        q = static_cast<limb_t>(s >> kLimbBits);
+        q0 = static_cast<limb_t>(s);
+    }
+    const dlimb_t d = (dlimb_t(d1) << kLimbBits) | d0;
+    limb_t rr1 = n1 - d1 * q;
+    dlimb_t rem = ((dlimb_t(rr1) << kLimbBits) | n0) - d;
+    rem -= dlimb_t(d0) * q;
+    ++q;
+    if (static_cast<limb_t>(rem >> kLimbBits) >= q0) {
+        --q;
+        rem += d;
+    }
+    if (rem >= d) [[unlikely]] {
+        ++q;
+        rem -= d;
+    }
+    r1 = static_cast<limb_t>(rem >> kLimbBits);
+    r0 = static_cast<limb_t>(rem);
+    return q;
+}
+
+// A single-limb divisor prepared once: shift, normalised value, reciprocal.
+struct Divisor1 {
+    explicit Divisor1(limb_t d) noexcept
+        : shift(leading_zeros(d)), dn(d << shift), v(reciprocal_2by1(dn)) {}
+    unsigned shift;
+    limb_t dn;
+    limb_t v;
+};
+
+// The remainder of a (n >= 1 limbs) by the prepared divisor.
+inline limb_t mod_1(const limb_t* a, size_t n, const Divisor1& d) noexcept {
+    limb_t r = 0;
+    if (d.shift == 0) {
+        for (size_t i = n; i-- > 0;) div_2by1(r, r, a[i], d.dn, d.v);
+        return r;
+    }
+    const unsigned s = d.shift;
+    r = a[n - 1] >> (kLimbBits - s);
+    for (size_t i = n; i-- > 0;) {
+        const limb_t lo = (a[i] << s) | (i > 0 ? a[i - 1] >> (kLimbBits - s) : 0);
+        div_2by1(r, r, lo, d.dn, d.v);
+    }
+    return r >> s;
+}
+
+}  // namespace zelph::limbs
+
+namespace zelph {
+
+// The whole 32-bit limbs of x as stored, high zero limbs included; the
+// one-limb 0 when x has no whole limb. This is what the routines hand back
+// when they return an operand unchanged.
+inline Bytes stored_limbs(BytesView x) {
+    if (x.size() < 4) return one_limb(0);
+    return Bytes(x.substr(0, x.size() / 4 * 4));
+}
+
+}  // namespace zelph

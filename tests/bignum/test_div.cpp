@@ -1,0 +1,258 @@
+// Division: the limb kernels against GMP (schoolbook and divide-and-conquer
+// sizes, the rare correction paths), z_DivMod and z_Mod against the
+// bit-serial reference byte for byte, and the ZP_DIV / ZP_MOD exports.
+#include <gtest/gtest.h>
+
+#include <gmp.h>
+
+#include "arith_oracle.h"
+#include "bignum/bignum.h"
+#include "bignum/limbs.h"
+#include "frame/state.h"
+#include "reference_arith.h"
+#include "register_io.h"
+#include "zelph.h"
+
+using namespace zelph;
+using namespace zelph::testing;
+using namespace zelph::regio;
+using limbs::limb_t;
+using limbs::Limbs;
+
+namespace {
+
+constexpr limb_t kTopBit = limb_t(1) << (limbs::kLimbBits - 1);
+
+// Checks divrem(a, b) against GMP's quotient and remainder.
+void check_divrem(const Limbs& a, const Limbs& b) {
+    const size_t an = a.size(), bn = b.size();
+    Limbs q(an - bn + 1), r(bn);
+    limbs::divrem(q.data(), r.data(), a.data(), an, b.data(), bn);
+    Mpz x, y, eq, er, gq, gr;
+    mpz_of_limbs(x, a.data(), an);
+    mpz_of_limbs(y, b.data(), bn);
+    mpz_tdiv_qr(eq, er, x, y);
+    mpz_of_limbs(gq, q.data(), q.size());
+    mpz_of_limbs(gr, r.data(), r.size());
+    ASSERT_EQ(mpz_cmp(gq, eq), 0) << "an=" << an << " bn=" << bn << " a=" << hex(x) << " b=" << hex(y);
+    ASSERT_EQ(mpz_cmp(gr, er), 0) << "an=" << an << " bn=" << bn << " a=" << hex(x) << " b=" << hex(y);
+}
+
+Limbs nonzero_top(OperandSource& src, size_t n) {
+    Limbs v = src.machine_limbs(n);
+    if (v[n - 1] == 0) v[n - 1] = 1 + static_cast<limb_t>(src.next() % 1000);
+    return v;
+}
+
+}  // namespace
+
+TEST(Div, DivremOneAgainstGmp) {
+    OperandSource src(test_seed());
+    const limb_t divisors[] = {1, 2, 3, 10, kTopBit, kTopBit + 1, ~limb_t(0), ~limb_t(0) - 1, limb_t(1) << 17};
+    for (int round = 0; round < 400; ++round) {
+        const size_t n = src.size(60);
+        const Limbs a = src.machine_limbs(n);
+        limb_t d = round < 90 ? divisors[round % 9] : src.machine_limbs(1)[0];
+        if (d == 0) d = 7;
+        Limbs q(n);
+        const limb_t rem = limbs::divrem_1(q.data(), a.data(), n, d);
+        Limbs inplace = a;
+        const limb_t rem2 = limbs::divrem_1(inplace.data(), inplace.data(), n, d);
+        EXPECT_EQ(rem, rem2);
+        EXPECT_EQ(q, inplace);
+        Mpz x, y, eq, er, gq;
+        mpz_of_limbs(x, a.data(), n);
+        mpz_of_limbs(y, &d, 1);
+        mpz_tdiv_qr(eq, er, x, y);
+        mpz_of_limbs(gq, q.data(), n);
+        ASSERT_EQ(mpz_cmp(gq, eq), 0) << hex(x) << " / " << hex(y);
+        Limbs rr{rem};
+        Mpz gr;
+        mpz_of_limbs(gr, rr.data(), 1);
+        ASSERT_EQ(mpz_cmp(gr, er), 0) << hex(x) << " / " << hex(y);
+    }
+}
+
+TEST(Div, DivremAgainstGmp) {
+    OperandSource src(test_seed());
+    // Small and medium sizes: every normalisation shift, long runs of ones
+    // and zeros in both operands.
+    for (int round = 0; round < 3000; ++round) {
+        const size_t bn = src.size(30);
+        const size_t an = bn + src.below(40);
+        check_divrem(nonzero_top(src, an), nonzero_top(src, bn));
+        if (HasFatalFailure()) return;
+    }
+    // Divisor and quotient sizes on both sides of the divide-and-conquer
+    // threshold, balanced and unbalanced.
+    const size_t sizes[][2] = {{160, 80},  {161, 80},  {300, 150}, {400, 100}, {500, 240}, {700, 260},
+                               {260, 200}, {330, 170}, {900, 300}, {1000, 81}, {2000, 700}};
+    for (const auto& s : sizes) {
+        for (int k = 0; k < 3; ++k) {
+            check_divrem(nonzero_top(src, s[0]), nonzero_top(src, s[1]));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST(Div, DivremCorrectionPaths) {
+    OperandSource src(test_seed());
+    for (int round = 0; round < 2000; ++round) {
+        const size_t bn = 2 + src.below(round < 1500 ? 8 : 200);
+        // Divisor with its top bit set and all-ones low limbs; dividend the
+        // top two divisor limbs times a limb q, then zeros. The 3-by-2
+        // estimate is q, the true quotient limb q - 1: the add-back path.
+        Limbs b(bn, ~limb_t(0));
+        b[bn - 1] = src.machine_limbs(1)[0] | kTopBit;
+        b[bn - 2] = src.machine_limbs(1)[0];
+        const limb_t qd = src.machine_limbs(1)[0] | 1;
+        Limbs a(bn + 1, 0);
+        const limbs::dlimb_t lo = limbs::dlimb_t(b[bn - 2]) * qd;
+        const limbs::dlimb_t hi = limbs::dlimb_t(b[bn - 1]) * qd + (lo >> limbs::kLimbBits);
+        a[bn - 2] = static_cast<limb_t>(lo);
+        a[bn - 1] = static_cast<limb_t>(hi);
+        a[bn] = static_cast<limb_t>(hi >> limbs::kLimbBits);
+        check_divrem(a, b);
+        // Dividend whose top limbs equal the divisor's: the quotient limb
+        // B - 1 that the 3-by-2 step cannot produce.
+        Limbs c = src.machine_limbs(bn + 1 + src.below(3));
+        const size_t cn = c.size();
+        const Limbs d = nonzero_top(src, bn);
+        c[cn - 1] = d[bn - 1];
+        c[cn - 2] = d[bn - 2];
+        check_divrem(c, d);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(Div, DivModMatchesBitSerialReference) {
+    OperandSource src(test_seed());
+    for (int round = 0; round < 4000; ++round) {
+        const Bytes a = src.operand(src.below(14));
+        Bytes b = src.operand(1 + src.below(round % 3 == 0 ? 14 : 5));
+        if (z_IsZero(b)) b = one_limb(static_cast<uint32_t>(1 + src.below(9)));
+        reference::Words rq, rr;
+        reference::divmod(reference::words_of(a), reference::words_of(b), rq, rr);
+        Bytes q = "unwritten", r = "unwritten";
+        z_DivMod(a, b, q, r);
+        ASSERT_EQ(q, reference::bytes_of(rq)) << "round " << round;
+        ASSERT_EQ(r, reference::bytes_of(rr)) << "round " << round;
+        Bytes m;
+        z_Mod(a, b, m);
+        ASSERT_EQ(m, r);
+        // One destination for both: the remainder when a < b, else the quotient.
+        Bytes both;
+        z_DivMod(a, b, both, both);
+        ASSERT_EQ(both, reference::is_less(reference::words_of(a), reference::words_of(b)) ? r : q);
+    }
+}
+
+TEST(Div, DivModCases) {
+    struct Case {
+        const char* what;
+        Bytes a, b, q, r;
+    };
+    const Case cases[] = {
+        {"dividend below divisor keeps its limbs", limbs_le({5, 0}), limbs_le({7}), limbs_le({0}), limbs_le({5, 0})},
+        {"zero of three limbs", limbs_le({0, 0, 0}), limbs_le({7}), limbs_le({0}), limbs_le({0, 0, 0})},
+        {"equal values", limbs_le({5, 0}), limbs_le({5}), limbs_le({1}), limbs_le({0})},
+        {"divisor one", limbs_le({9, 0, 0}), limbs_le({1}), limbs_le({9}), limbs_le({0})},
+        {"2^64 by 3", limbs_le({0, 0, 1}), limbs_le({3}), limbs_le({0x55555555, 0x55555555}), limbs_le({1})},
+        {"divisor with high zero limbs", limbs_le({20, 0}), limbs_le({7, 0, 0, 0}), limbs_le({2}), limbs_le({6})},
+        {"ragged dividend below divisor: whole limbs only", limbs_le({5}) + "\xAA", limbs_le({7}), limbs_le({0}),
+         limbs_le({5})},
+        {"dividend without a whole limb", Bytes("\x01\x02\x03", 3), limbs_le({7}), limbs_le({0}), limbs_le({0})},
+        {"empty dividend", Bytes(), limbs_le({7}), limbs_le({0}), limbs_le({0})},
+        {"ragged divisor", limbs_le({20}), limbs_le({7}) + "\x01\x02", limbs_le({2}), limbs_le({6})},
+        {"remainder trimmed", limbs_le({3, 0, 1}), limbs_le({0, 0, 1}), limbs_le({1}), limbs_le({3})},
+        {"top limbs all ones", limbs_le({~0u, ~0u, ~0u, ~0u}), limbs_le({~0u, ~0u}), limbs_le({1, 0, 1}),
+         limbs_le({0})},
+    };
+    for (const Case& c : cases) {
+        Bytes q, r;
+        z_DivMod(c.a, c.b, q, r);
+        EXPECT_EQ(q, c.q) << c.what;
+        EXPECT_EQ(r, c.r) << c.what;
+        Bytes m;
+        z_Mod(c.a, c.b, m);
+        EXPECT_EQ(m, c.r) << c.what;
+    }
+    // A zero divisor is outside the contract: nothing is written.
+    Bytes q = "keep", r = "keep";
+    z_DivMod(limbs_le({5}), limbs_le({0, 0}), q, r);
+    z_Mod(limbs_le({5}), Bytes(), r);
+    EXPECT_EQ(q, "keep");
+    EXPECT_EQ(r, "keep");
+}
+
+TEST(Div, Exports) {
+    const int32_t a = 0, b = 1, q = 2, r = 3;
+    // Zero divisors of every form: bit 0x1, result 1, nothing written.
+    const Bytes zeros[] = {Bytes(), limbs_le({0}), limbs_le({0, 0, 0}), Bytes("\x05\x00", 2)};
+    for (const Bytes& z : zeros) {
+        put(a, limbs_le({9}));
+        put(b, z);
+        put(q, "q");
+        put(r, "r");
+        error_word();
+        EXPECT_EQ(ZP_DIV(&a, &b, &q, &r), 1);
+        EXPECT_EQ(error_word(), kErrDivByZero);
+        EXPECT_EQ(get(q), "q");
+        EXPECT_EQ(get(r), "r");
+        EXPECT_EQ(ZP_MOD(&a, &b, &r), 1);
+        EXPECT_EQ(error_word(), 0u);
+        EXPECT_EQ(get(r), "r");
+    }
+    // 100 = 7 * 14 + 2.
+    put(a, limbs_le({100, 0}));
+    put(b, limbs_le({7}));
+    EXPECT_EQ(ZP_DIV(&a, &b, &q, &r), 0);
+    EXPECT_EQ(get(q), limbs_le({14}));
+    EXPECT_EQ(get(r), limbs_le({2}));
+    EXPECT_EQ(ZP_MOD(&a, &b, &r), 0);
+    EXPECT_EQ(get(r), limbs_le({2}));
+    EXPECT_EQ(error_word(), 0u);
+    // Quotient and remainder in one register: the quotient is written last.
+    EXPECT_EQ(ZP_DIV(&a, &b, &q, &q), 0);
+    EXPECT_EQ(get(q), limbs_le({14}));
+    // ... except on the early path, whose remainder comes last.
+    put(a, limbs_le({5, 0}));
+    EXPECT_EQ(ZP_DIV(&a, &b, &q, &q), 0);
+    EXPECT_EQ(get(q), limbs_le({5, 0}));
+    // Destinations that are the sources.
+    put(a, limbs_le({100}));
+    EXPECT_EQ(ZP_DIV(&a, &b, &a, &b), 0);
+    EXPECT_EQ(get(a), limbs_le({14}));
+    EXPECT_EQ(get(b), limbs_le({2}));
+    put(a, limbs_le({100}));
+    put(b, limbs_le({7}));
+    EXPECT_EQ(ZP_DIV(&a, &b, &b, &a), 0);
+    EXPECT_EQ(get(b), limbs_le({14}));
+    EXPECT_EQ(get(a), limbs_le({2}));
+    put(a, limbs_le({100}));
+    put(b, limbs_le({7}));
+    EXPECT_EQ(ZP_MOD(&a, &b, &b), 0);
+    EXPECT_EQ(get(b), limbs_le({2}));
+    // Bad register indices: nothing happens.
+    const int32_t bad = 1000;
+    EXPECT_EQ(ZP_DIV(&a, &b, &bad, &r), -1);
+    EXPECT_EQ(ZP_MOD(&bad, &b, &r), -1);
+}
+
+TEST(Div, LargeOperands) {
+    OperandSource src(test_seed());
+    // Far above the divide-and-conquer threshold, through z_DivMod.
+    const size_t sizes[][2] = {{12000, 5000}, {9000, 4500}, {20000, 300}};
+    for (const auto& s : sizes) {
+        const Bytes a = src.operand(s[0]) + one_limb(0x9E3779B9);
+        const Bytes b = src.operand(s[1]) + one_limb(0x7F4A7C15);
+        Bytes q, r;
+        z_DivMod(a, b, q, r);
+        Mpz x, y, eq, er, gq, gr;
+        mpz_of(x, a);
+        mpz_of(y, b);
+        mpz_tdiv_qr(eq, er, x, y);
+        EXPECT_EQ(q, trimmed_bytes_of(eq));
+        EXPECT_EQ(r, trimmed_bytes_of(er));
+    }
+}
