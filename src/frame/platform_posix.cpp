@@ -1,5 +1,6 @@
 // Portable stand-ins for the Windows platform services.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,8 @@ std::mutex& hook_mutex() {
 }  // namespace
 
 ZP_BSTR alloc_handle(const char* bytes, uint32_t len) {
+    // Where size_t is 32 bits, header + len + 2 could wrap to a small block.
+    if (size_t(len) > SIZE_MAX - kHeader - 2) return nullptr;
     auto* block = static_cast<char*>(std::malloc(kHeader + size_t(len) + 2));
     if (block == nullptr) return nullptr;
     char* data = block + kHeader;
