@@ -26,6 +26,10 @@ int32_t convert_register(const int32_t* a, const int32_t* r, Convert convert) {
 
 extern "C" {
 
+int32_t ZP_API ZP_DEC2HUGE(const int32_t* s, const int32_t* r) { return convert_register(s, r, z_Dec2Huge); }
+
+int32_t ZP_API ZP_HUGE2DEC(const int32_t* a, const int32_t* r) { return convert_register(a, r, z_Huge2Dec); }
+
 int32_t ZP_API ZP_HEX2HUGE(const int32_t* s, const int32_t* r) { return convert_register(s, r, z_Hex2Huge); }
 
 int32_t ZP_API ZP_HUGE2HEX(const int32_t* a, const int32_t* r) { return convert_register(a, r, z_Huge2Hex); }

@@ -32,6 +32,8 @@ struct Conversion {
 };
 
 const Conversion kConversions[] = {
+    {"ZP_DEC2HUGE", ZP_DEC2HUGE, "-4 294 967 296", Bytes("\0\0\0\0\x01\0\0\0", 8)},
+    {"ZP_HUGE2DEC", ZP_HUGE2DEC, Bytes("\0\0\0\0\x01\0\0\0", 8), "4294967296"},
     {"ZP_HUGE2HEX", ZP_HUGE2HEX, one_limb(0x1F), "0000001F"},
     {"ZP_HEX2HUGE", ZP_HEX2HUGE, "&h1f", one_limb(0x1F)},
     {"ZP_HUGE2BIN", ZP_HUGE2BIN, one_limb(5), std::string(29, '0') + "101"},
@@ -92,8 +94,8 @@ TEST(ConversionExports, EmptyRegisters) {
         Bytes output;
     };
     const Case cases[] = {
-        {ZP_HUGE2HEX, ""}, {ZP_HEX2HUGE, ""},    {ZP_HUGE2BIN, ""},
-        {ZP_BIN2HUGE, ""}, {ZP_HUGE2BASE64, ""}, {ZP_BASE642HUGE, ""},
+        {ZP_DEC2HUGE, one_limb(0)}, {ZP_HUGE2DEC, "0"}, {ZP_HUGE2HEX, ""},    {ZP_HEX2HUGE, ""},
+        {ZP_HUGE2BIN, ""},          {ZP_BIN2HUGE, ""},  {ZP_HUGE2BASE64, ""}, {ZP_BASE642HUGE, ""},
     };
     for (const auto& c : cases) {
         put(0, "");

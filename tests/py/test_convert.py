@@ -1,6 +1,7 @@
 """Text conversions through the shared library, with Python's int, format()
 and the base64 module as oracles."""
 import base64
+import sys
 import unittest
 
 import zelphlib as z
@@ -9,6 +10,10 @@ HEX_DIGITS = set(b"0123456789abcdefABCDEF")
 BIN_DIGITS = set(b"01")
 B64_KEPT = set(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=")
 DEC_DIGITS = set(b"0123456789")
+
+# Python limits int <-> str conversions to 4300 digits by default.
+if hasattr(sys, "set_int_max_str_digits"):
+    sys.set_int_max_str_digits(0)
 
 
 def convert(name, data: bytes, src=0, dst=1):
@@ -70,6 +75,48 @@ class HexBin(unittest.TestCase):
         self.assertEqual(convert("ZP_HEX2HUGE", b""), (0, b""))
         self.assertEqual(convert("ZP_HUGE2HEX", b""), (0, b""))
         self.assertEqual(convert("ZP_HUGE2HEX", b"\x01\x02\x03"), (0, b""))
+
+
+class Decimal(unittest.TestCase):
+    def test_random_values_against_int(self):
+        rng = z.seeded_random()
+        for i in range(300):
+            value, stored = z.random_operand(rng, 400 if i % 10 == 0 else 20)
+            rc, text = convert("ZP_HUGE2DEC", stored)
+            self.assertEqual((rc, text), (0, str(value).encode()))
+            if value == 0:
+                continue
+            noisy = sprinkle(rng, b"000" + text, b" -+.,_\r\nabc\x00\xff")
+            rc, limbs = convert("ZP_DEC2HUGE", noisy)
+            self.assertEqual((rc, limbs), (0, z.limbs_of(value)))
+
+    def test_zeros_keep_their_chunked_forms(self):
+        cases = [
+            (b"", z.limbs_of(0)),
+            (b"0", z.limbs_of(0)),
+            (b"abc", z.limbs_of(0)),
+            (b"000", bytes(8)),
+            (b"0\x00", bytes(8)),
+            (b"-1 2", z.limbs_of(12)),
+        ]
+        for text, want in cases:
+            self.assertEqual(convert("ZP_DEC2HUGE", text), (0, want), text)
+        for stored in (b"", bytes(4), bytes(12), b"\x01\x02"):
+            self.assertEqual(convert("ZP_HUGE2DEC", stored), (0, b"0"), stored)
+
+    def test_every_byte_value(self):
+        for c in range(256):
+            rc, limbs = convert("ZP_DEC2HUGE", bytes([0x31, c, 0x32]))
+            want = 102 + 10 * (c - 0x30) if c in DEC_DIGITS else 12
+            self.assertEqual(limbs, z.limbs_of(want), c)
+
+    def test_same_register_both_ways(self):
+        value = 3 ** 5000
+        z.put(5, str(value).encode())
+        self.assertEqual(z.run("ZP_DEC2HUGE", 5, 5), 0)
+        self.assertEqual(z.get(5), z.limbs_of(value))
+        self.assertEqual(z.run("ZP_HUGE2DEC", 5, 5), 0)
+        self.assertEqual(z.get(5), str(value).encode())
 
 
 class Base64(unittest.TestCase):

@@ -1,0 +1,277 @@
+// Decimal text of huge integers, both ways, in time M(n) log n.
+//
+// Digits are handled in blocks of kBlockDigits, the most that fit one machine
+// limb (19 digits in 64-bit limbs, 9 in 32-bit ones), so a block value is below
+// B = 10^kBlockDigits. Both directions split on the powers
+// P[j] = B^(2^j) = 10^k with k = kBlockDigits * 2^j, made once per call by
+// repeated squaring:
+//
+//   reading:  the value of 2^j + h blocks is  high * P[j] + low,
+//             low being the last 2^j blocks (converted recursively);
+//   writing:  x < B^w is written as w blocks: q, r = x divmod P[j] with
+//             2^j < w <= 2^(j+1); q gives the first w - 2^j blocks, r the
+//             last 2^j, both recursively, leading zero blocks included.
+//
+// Since 10^k = 5^k * 2^k, the table holds F[j] = 5^k, about 30% shorter, and
+// the factor 2^k is a shift: high * 10^k = (high * F[j]) << k, and
+// x divmod 10^k comes from (x >> k) divmod F[j], the remainder taking the k
+// low bits of x back below it.
+//
+// Below kLeafBlocks blocks both directions run the schoolbook loop (one
+// multiply-add or one division by B per block), which is faster there.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "bignum/limbs.h"
+#include "convert/convert.h"
+
+namespace zelph {
+
+namespace {
+
+using limbs::limb_t;
+using limbs::Limbs;
+
+constexpr size_t kBlockDigits = limbs::kLimbBits == 64 ? 19 : 9;
+
+constexpr limb_t block_base() {
+    limb_t b = 1;
+    for (size_t i = 0; i < kBlockDigits; ++i) b *= 10;
+    return b;
+}
+constexpr limb_t kBlockBase = block_base();
+
+// Below this many blocks the quadratic loops win.
+constexpr size_t kLeafBlocks = 32;
+
+bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+constexpr limb_t block_base5() {
+    limb_t b = 1;
+    for (size_t i = 0; i < kBlockDigits; ++i) b *= 5;
+    return b;
+}
+
+// The odd parts F[j] = 5^(kBlockDigits * 2^j) of the powers P[j], each
+// trimmed, made on demand. References handed out stay valid while higher
+// powers are added. (A fixed array: F[63] would have more than 2^63 digits.)
+class PowerTable {
+public:
+    const Limbs& operator[](size_t j) {
+        if (made_ == 0) pow_[made_++] = Limbs{block_base5()};
+        for (; made_ <= j; ++made_) {
+            const Limbs& p = pow_[made_ - 1];
+            Limbs sq(2 * p.size());
+            limbs::sqr(sq.data(), p.data(), p.size());
+            sq.resize(limbs::normalized_size(sq.data(), sq.size()));
+            pow_[made_] = std::move(sq);
+        }
+        return pow_[j];
+    }
+
+private:
+    std::array<Limbs, 64> pow_;
+    size_t made_ = 0;
+};
+
+// The exponent k of P[j] = 10^k: P[j] = F[j] * 2^k.
+size_t power_exponent(size_t j) noexcept { return kBlockDigits << j; }
+
+// 2^j, the largest power of two below w (w >= 2), and j.
+size_t split_point(size_t w, size_t& j) noexcept {
+    j = 0;
+    while ((size_t{2} << j) < w) ++j;
+    return size_t{1} << j;
+}
+
+// ---- Reading ------------------------------------------------------------------
+
+// The value of block i of a digit text of `len` digits, counted from the end
+// (block 0 holds the last kBlockDigits digits; the first block may be short).
+limb_t block_value(const char* digits, size_t len, size_t i) noexcept {
+    const size_t end = len - i * kBlockDigits;
+    const size_t begin = end > kBlockDigits ? end - kBlockDigits : 0;
+    limb_t v = 0;
+    for (size_t k = begin; k < end; ++k) v = v * 10 + static_cast<limb_t>(digits[k] - '0');
+    return v;
+}
+
+// r (room for `count` limbs) := blocks first .. first + count - 1, schoolbook.
+// Returns the limb count used.
+size_t read_leaf(const char* digits, size_t len, size_t first, size_t count, limb_t* r) {
+    size_t rn = 0;
+    for (size_t i = first + count; i-- > first;) {
+        const limb_t w = block_value(digits, len, i);
+        limb_t hi = 0;
+        if (rn != 0) {
+            hi = limbs::mul_1(r, r, rn, kBlockBase);
+            hi += limbs::add_1(r, r, rn, w);  // r * B + w < B^(rn + 1): no overflow
+        } else {
+            r[0] = w;
+            rn = w != 0;
+            continue;
+        }
+        if (hi != 0) r[rn++] = hi;
+    }
+    return rn;
+}
+
+// The value of blocks first .. first + count - 1 (block first the least
+// significant), in at most `count` limbs, trimmed.
+Limbs read_blocks(const char* digits, size_t len, size_t first, size_t count, PowerTable& pow) {
+    if (count <= kLeafBlocks) {
+        Limbs r(count);
+        r.resize(read_leaf(digits, len, first, count, r.data()));
+        return r;
+    }
+    size_t j = 0;
+    const size_t low_count = split_point(count, j);
+    const Limbs high = read_blocks(digits, len, first + low_count, count - low_count, pow);
+    const Limbs low = read_blocks(digits, len, first, low_count, pow);
+    // r := (high * F[j]) << k + low
+    const Limbs& f = pow[j];
+    const size_t k = power_exponent(j);
+    const size_t off = k / limbs::kLimbBits;
+    const unsigned sh = k % limbs::kLimbBits;
+    Limbs r(std::max(off + high.size() + f.size() + 1, low.size()) + 1, 0);
+    if (!high.empty()) {
+        limb_t* t = r.data() + off;
+        const size_t tn = high.size() + f.size();
+        if (high.size() >= f.size())
+            limbs::mul(t, high.data(), high.size(), f.data(), f.size());
+        else
+            limbs::mul(t, f.data(), f.size(), high.data(), high.size());
+        if (sh != 0) t[tn] = limbs::lshift(t, t, tn, sh);
+    }
+    if (!low.empty()) limbs::add(r.data(), r.data(), r.size(), low.data(), low.size());
+    r.resize(limbs::normalized_size(r.data(), r.size()));
+    return r;
+}
+
+// ---- Writing ------------------------------------------------------------------
+
+// The kBlockDigits digits of v < B, leading zeros included.
+void write_block(limb_t v, char* out) noexcept {
+    for (size_t k = kBlockDigits; k-- > 0;) {
+        out[k] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+}
+
+// out := x (xn limbs, x < B^w) as exactly w blocks, schoolbook. x is consumed.
+void write_leaf(limb_t* x, size_t xn, size_t w, char* out) {
+    for (size_t i = w; i-- > 0;) {
+        xn = limbs::normalized_size(x, xn);
+        if (xn == 0) {
+            std::memset(out, '0', (i + 1) * kBlockDigits);
+            return;
+        }
+        write_block(limbs::divrem_1(x, x, xn, kBlockBase), out + i * kBlockDigits);
+    }
+}
+
+// out := x (x < B^w) as exactly w blocks of digits. x is consumed.
+void write_blocks(Limbs& x, size_t w, char* out, PowerTable& pow) {
+    const size_t xn = limbs::normalized_size(x.data(), x.size());
+    if (w <= kLeafBlocks || xn == 0) {
+        write_leaf(x.data(), xn, w, out);
+        return;
+    }
+    size_t j = 0;
+    const size_t low_count = split_point(w, j);
+    const size_t high_count = w - low_count;
+    const Limbs& f = pow[j];
+    const size_t k = power_exponent(j);
+    const size_t off = k / limbs::kLimbBits;
+    const unsigned sh = k % limbs::kLimbBits;
+    // xh := x >> k
+    Limbs xh(xn > off ? xn - off : 0);
+    if (!xh.empty()) {
+        if (sh != 0)
+            limbs::rshift(xh.data(), x.data() + off, xh.size(), sh);
+        else
+            std::copy(x.begin() + off, x.begin() + xn, xh.begin());
+    }
+    const size_t xhn = limbs::normalized_size(xh.data(), xh.size());
+    if (xhn < f.size()) {
+        // x >> k < F[j], so x < P[j]: the high blocks are all zeros.
+        std::memset(out, '0', high_count * kBlockDigits);
+        write_blocks(x, low_count, out + high_count * kBlockDigits, pow);
+        return;
+    }
+    // xh = q * F[j] + rh, and x = q * P[j] + (rh << k) + (x mod 2^k).
+    Limbs q(xhn - f.size() + 1);
+    Limbs rh(f.size());
+    limbs::divrem(q.data(), rh.data(), xh.data(), xhn, f.data(), f.size());
+    Limbs().swap(xh);
+    Limbs r(off + f.size() + 1, 0);
+    std::copy(x.begin(), x.begin() + off, r.begin());
+    if (sh != 0) {
+        r[off + f.size()] = limbs::lshift(r.data() + off, rh.data(), f.size(), sh);
+        r[off] |= x[off] & ((limb_t{1} << sh) - 1);
+    } else {
+        std::copy(rh.begin(), rh.end(), r.begin() + off);
+    }
+    Limbs().swap(x);  // x is no longer needed; free it before going deeper
+    write_blocks(q, high_count, out, pow);
+    write_blocks(r, low_count, out + high_count * kBlockDigits, pow);
+}
+
+}  // namespace
+
+void z_Dec2Huge(BytesView s, Bytes& r) {
+    if (s.empty() || s == "0") {
+        r = one_limb(0);
+        return;
+    }
+    size_t count = 0;
+    for (char c : s) count += is_digit(c);
+    if (count == 0) {
+        r = one_limb(0);
+        return;
+    }
+    Bytes filtered;
+    if (count != s.size()) {
+        filtered.reserve(count);
+        for (char c : s)
+            if (is_digit(c)) filtered.push_back(c);
+        s = filtered;
+    }
+    // Leading zeros add nothing but blocks to the tree.
+    const size_t zeros = std::min(s.find_first_not_of('0'), s.size());
+    s.remove_prefix(zeros);
+    if (s.empty()) {
+        // All digits zero: the zero that chunked reading leaves, two limbs.
+        r = Bytes(8, '\0');
+        return;
+    }
+    PowerTable pow;
+    const size_t blocks = (s.size() + kBlockDigits - 1) / kBlockDigits;
+    const Limbs value = read_blocks(s.data(), s.size(), 0, blocks, pow);
+    r = limbs::to_bytes_trimmed(value.data(), value.size());
+}
+
+void z_Huge2Dec(BytesView n, Bytes& t) {
+    Limbs x = limbs::from_bytes(n);
+    const size_t xn = limbs::normalized_size(x.data(), x.size());
+    if (xn == 0) {
+        t.assign(1, '0');  // not t = "0": GCC 12 warns falsely (-Wrestrict) there
+        return;
+    }
+    // x < 2^bits <= 10^digits with digits = ceil(bits * log10 2); one spare
+    // block covers any rounding of the logarithm.
+    const double bits = static_cast<double>((xn - 1) * limbs::kLimbBits + std::bit_width(x[xn - 1]));
+    const auto digits = static_cast<size_t>(std::ceil(bits * 0.30102999566398120));
+    const size_t w = digits / kBlockDigits + 2;
+    x.resize(xn);
+    Bytes out(w * kBlockDigits, '\0');
+    PowerTable pow;
+    write_blocks(x, w, out.data(), pow);
+    out.erase(0, std::min(out.find_first_not_of('0'), out.size() - 1));
+    t = std::move(out);
+}
+
+}  // namespace zelph

@@ -1,0 +1,179 @@
+// Decimal text: the representation rules of the reader, and GMP as the
+// oracle for values of every size the divide-and-conquer paths meet.
+#include <gtest/gtest.h>
+
+#include "convert/convert.h"
+#include "convert/support.h"
+
+using namespace zelph;
+using namespace zelph::test;
+
+namespace {
+
+Bytes limbs(std::initializer_list<uint32_t> values) {
+    Bytes s;
+    for (uint32_t v : values) s += one_limb(v);
+    return s;
+}
+
+Bytes dec2huge(BytesView s) {
+    Bytes r = "untouched";
+    z_Dec2Huge(s, r);
+    return r;
+}
+
+std::string huge2dec(BytesView n) {
+    Bytes t = "untouched";
+    z_Huge2Dec(n, t);
+    return t;
+}
+
+// The trimmed limbs of v, as z_Dec2Huge gives a non-zero value.
+Bytes trimmed_limbs(const mpz_t v) {
+    const size_t words = std::max<size_t>(1, (mpz_sizeinbase(v, 2) + 31) / 32);
+    Bytes s(4 * words, '\0');
+    mpz_export(s.data(), nullptr, -1, 1, 0, 0, v);
+    return s;
+}
+
+// Checks both directions for the value v: writing its limbs (stored with
+// `extra` zero limbs on top) gives GMP's text, reading that text gives the
+// trimmed limbs.
+void check_value(const mpz_t v, size_t extra = 0) {
+    const std::string text = mpz_text(v, 10);
+    const Bytes stored = trimmed_limbs(v) + Bytes(4 * extra, '\0');
+    ASSERT_EQ(huge2dec(stored), text);
+    if (mpz_sgn(v) != 0) {
+        ASSERT_EQ(dec2huge(text), trimmed_limbs(v)) << text.size() << " digits";
+    }
+}
+
+}  // namespace
+
+TEST(DecToHuge, RepresentationOfZeroAndFiltering) {
+    struct Case {
+        std::string text;
+        Bytes value;
+    };
+    const Case cases[] = {
+        {"", limbs({0})},
+        {"0", limbs({0})},
+        {"abc", limbs({0})},     // no digit
+        {"000", limbs({0, 0})},  // digits, all zero: the two-limb zero
+        {"00", limbs({0, 0})},
+        {" 0", limbs({0, 0})},  // not exactly "0"
+        {"-0", limbs({0, 0})},
+        {std::string(40, '0'), limbs({0, 0})},
+        {"-1 2", limbs({12})},  // sign and space dropped
+        {"7", limbs({7})},      // trimmed to one limb
+        {"4294967295", limbs({0xFFFFFFFF})},
+        {"4294967296", limbs({0, 1})},
+        {"000000000000000000000000001", limbs({1})},
+        {"123456789012345", limbs({0x860DDF79, 0x7048})},    // one 15-digit chunk
+        {"1234567890123456", limbs({0x3C8ABAC0, 0x462D5})},  // two chunks
+        {"18446744073709551616", limbs({0, 0, 1})},
+        {"1,000,000", limbs({1000000})},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dec2huge(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(HugeToDec, ZeroOfEveryLengthAndRaggedTails) {
+    struct Case {
+        Bytes value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"", "0"},
+        {"\x05\x00", "0"},  // no whole limb
+        {limbs({0}), "0"},
+        {limbs({0, 0, 0}), "0"},
+        {limbs({5}) + "\xFF", "5"},  // bytes after the last whole limb are not read
+        {limbs({0, 1}), "4294967296"},
+        {limbs({1000000000}), "1000000000"},
+        {limbs({999999999, 0, 0}), "999999999"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(huge2dec(c.value), c.text);
+}
+
+TEST(DecToHuge, FilterKeepsExactlyTheDigits) {
+    for (int c = 0; c < 256; ++c) {
+        const std::string text = std::string("1") + static_cast<char>(c) + "2";
+        const bool digit = c >= '0' && c <= '9';
+        EXPECT_EQ(dec2huge(text), one_limb(digit ? 102 + 10 * uint32_t(c - '0') : 12)) << "byte " << c;
+    }
+}
+
+// Powers of ten and their neighbours: a middle block whose value is small
+// must still give all its digits, at every size of the split.
+TEST(Decimal, PowersOfTenAndNeighbours) {
+    Mpz v;
+    for (unsigned k : {1u,   8u,   9u,    10u,   18u,   19u,   20u,   37u,   38u,   39u,   400u,  607u,
+                       608u, 609u, 1216u, 1217u, 2431u, 2432u, 2433u, 4864u, 9728u, 9729u, 19456u}) {
+        mpz_ui_pow_ui(v.v, 10, k);
+        check_value(v.v);
+        ASSERT_EQ(huge2dec(trimmed_limbs(v.v)), std::string("1").append(k, '0'));
+        mpz_sub_ui(v.v, v.v, 1);
+        check_value(v.v, 1);
+        mpz_add_ui(v.v, v.v, 2);
+        check_value(v.v);
+    }
+}
+
+TEST(Decimal, AgreesWithGmpOnRandomValues) {
+    auto rng = seeded_rng();
+    Mpz v;
+    for (int round = 0; round < 300; ++round) {
+        // Mostly small, some across the divide-and-conquer thresholds.
+        const size_t words = round % 10 == 0 ? rng() % 4000 : rng() % 120;
+        const Bytes stored = random_limbs(rng, words) + random_bytes(rng, rng() % 4);
+        mpz_from_limbs(v.v, stored);
+        const std::string text = mpz_text(v.v, 10);
+        ASSERT_EQ(huge2dec(stored), text);
+        if (mpz_sgn(v.v) != 0) {
+            ASSERT_EQ(dec2huge(text), trimmed_limbs(v.v));
+        }
+    }
+}
+
+// Digit texts with leading zeros and other characters in them, read against
+// GMP's reading of the digits alone.
+TEST(DecToHuge, AgreesWithGmpOnNoisyText) {
+    auto rng = seeded_rng();
+    Mpz v;
+    for (int round = 0; round < 200; ++round) {
+        const size_t len = 1 + (round % 10 == 0 ? rng() % 30000 : rng() % 400);
+        const std::string digits =
+            std::string(rng() % 3 == 0 ? rng() % 40 : 0, '0') + random_text(rng, len, "0123456789");
+        std::string text;
+        for (char c : digits) {
+            if (rng() % 16 == 0) text += " -+.,e\r\n\x80"[rng() % 9];
+            text += c;
+        }
+        ASSERT_EQ(mpz_set_str(v.v, digits.c_str(), 10), 0);
+        const Bytes want = mpz_sgn(v.v) != 0 ? trimmed_limbs(v.v) : limbs({0, 0});
+        ASSERT_EQ(dec2huge(text), want) << digits.size() << " digits";
+    }
+}
+
+TEST(Decimal, MillionDigitsBothWays) {
+    auto rng = seeded_rng();
+    const std::string text = std::string("9").append(random_text(rng, 999'999, "0123456789"));
+    Mpz v;
+    ASSERT_EQ(mpz_set_str(v.v, text.c_str(), 10), 0);
+    const Bytes value = dec2huge(text);
+    ASSERT_TRUE(value == trimmed_limbs(v.v));
+    ASSERT_TRUE(huge2dec(value) == text);
+}
+
+TEST(DecToHuge, SixteenMebibyteTextWithFewDigits) {
+    auto rng = seeded_rng();
+    std::string text = random_text(rng, size_t{16} << 20, " abcdefghijklmnopqrstuvwxyz\r\n");
+    std::string digits;
+    for (size_t i = 0; i < text.size(); i += 4096) {
+        text[i] = static_cast<char>('0' + rng() % 10);
+        digits += text[i];
+    }
+    Mpz v;
+    ASSERT_EQ(mpz_set_str(v.v, digits.c_str(), 10), 0);
+    EXPECT_EQ(dec2huge(text), trimmed_limbs(v.v));
+}
