@@ -108,15 +108,18 @@ ZP_DECL int32_t ZP_API ZP_GETOPTION(const int32_t* option, int32_t* value);
 /* register r := the bytes of handle *s (a null handle empties it). */
 ZP_DECL int32_t ZP_API ZP_PUTREG(const ZP_BSTR* s, const int32_t* r);
 
-/* register r := the *n bytes at address *p (*n <= 0 empties it). */
+/* register r := the *n bytes at address *p (*n <= 0 empties it and reads
+ * nothing). A null address with *n > 0 is refused (-1). The bytes may lie in
+ * a register's own storage (an address from ZP_GETREGADD). */
 ZP_DECL int32_t ZP_API ZP_PUTREGADD(const intptr_t* p, const int32_t* n, const int32_t* r);
 
 /* register r := text t up to its first zero byte, at most 16,777,216 bytes
  * (null t empties it). */
 ZP_DECL int32_t ZP_API ZP_PUTREGASCIIZ(const char* t, const int32_t* r);
 
-/* A new handle holding a copy of register r, or null when it is empty; the
- * host frees it with SysFreeString. */
+/* A new handle holding a copy of register r, or null when it is empty (also
+ * for a bad index or exhausted storage); the host frees it with
+ * SysFreeString. */
 ZP_DECL ZP_BSTR ZP_API ZP_GETREG(const int32_t* r);
 
 /* *p := address of register r's first byte (for an empty register, of a
@@ -176,9 +179,10 @@ ZP_DECL int32_t ZP_API ZP_TRIMLZEROES(const int32_t* a, const int32_t* r);
 
 /* register r := register a laid out in groups of *w bytes separated by *s
  * spaces, with "\r\n" after every *g groups (*g <= 0: no lines). *w = 0 is
- * taken as 1 and 1 is written back. A line length (*s + *w) * *g <= 0 makes
- * no line breaks. Result -1 (nothing written) when the result would exceed
- * 256 MiB. */
+ * taken as 1 and 1 is written back; *w < 0 or *s <= 0 inserts no spaces. A
+ * line length (*s + *w) * *g <= 0 makes no line breaks. Result -1 when the
+ * result would exceed 256 MiB (268,435,456 bytes): nothing is written, not
+ * even the adjusted *w. Huge arguments that insert nothing are no error. */
 ZP_DECL int32_t ZP_API ZP_BREAKSTRING(const int32_t* a, int32_t* w, const int32_t* s,
                                       const int32_t* g, const int32_t* r);
 

@@ -109,6 +109,28 @@ TEST(Transfers, AddressAndLength) {
     EXPECT_EQ(Bytes(reinterpret_cast<const char*>(q), 2), Bytes("q\0", 2));
 }
 
+// A host may hand back an address the library gave it: the source bytes lie
+// in the destination register's own storage.
+TEST(Transfers, InputFromTheRegistersOwnStorage) {
+    for (const Bytes& start : {Bytes("abcdef"), Bytes(1000, 'q') + "tail"}) {
+        int32_t r = 8;
+        host::put(r, start);
+        intptr_t p = ZP_GETREGASCIIZ1(&r) + 1;
+        int32_t n = static_cast<int32_t>(start.size()) - 2;
+        ASSERT_EQ(ZP_PUTREGADD(&p, &n, &r), 0);
+        EXPECT_EQ(host::get(r), start.substr(1, start.size() - 2));
+        host::put(r, start);
+        const auto* t = reinterpret_cast<const char*>(ZP_GETREGASCIIZ1(&r) + 2);
+        ASSERT_EQ(ZP_PUTREGASCIIZ(t, &r), 0);
+        EXPECT_EQ(host::get(r), start.substr(2));
+        host::put(r, start);
+        ZP_BSTR h = ZP_GETREG(&r);
+        ASSERT_EQ(ZP_PUTREG(&h, &r), 0);
+        SysFreeString(h);
+        EXPECT_EQ(host::get(r), start);
+    }
+}
+
 TEST(Transfers, ZeroTerminatedText) {
     int32_t r = 5;
     ASSERT_EQ(ZP_PUTREGASCIIZ("abc", &r), 0);

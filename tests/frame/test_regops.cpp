@@ -141,15 +141,15 @@ TEST(BreakString, ExtremeArgumentsAndTheSizeLimit) {
     EXPECT_FALSE(break_string("ABCD", 2, (1 << 27) - 1, 0).has_value());
 }
 
-// The line step alone pushes the result over the limit: 2^26 bytes in groups
-// of one with a space make 2^27 + 1 bytes, and a line break after every group
-// adds about 2^27 more.
+// The line step alone pushes the result over the limit: "ABC" in groups of 2
+// with 2^28 - 4 spaces is 2^28 - 1 bytes, and one line break (lines of one
+// group, d = 2^28 - 2) makes it 2^28 + 1. Refused before anything is built.
 TEST(BreakString, LineBreaksCountTowardsTheLimit) {
-    const Bytes text(size_t{1} << 26, 'x');
-    EXPECT_FALSE(break_string(text, 1, 1, 1).has_value());
-    const auto no_lines = break_string(text, 1, 1, 0);
-    ASSERT_TRUE(no_lines.has_value());
-    EXPECT_EQ(no_lines->size(), (size_t{1} << 27) + 1);
+    const int32_t s = (1 << 28) - 4;
+    EXPECT_FALSE(break_string("ABC", 2, s, 1).has_value());
+    // The same layout with a smaller separator, against the loops.
+    for (int32_t small : {1, 2, 5, 100})
+        EXPECT_EQ(break_string("ABC", 2, small, 1), reference_break("ABC", 2, small, 1)) << small;
 }
 
 TEST(ByteOps, PositionsReverseEndianAndTrim) {
