@@ -27,6 +27,10 @@ std::mutex& export_mutex();
 // Runs once; the caller holds the export lock.
 void ensure_started();
 
+// Returns the library to its state at load (module unload): registers, prime
+// table and error word released, so the next call starts up again.
+void release_process_state() noexcept;
+
 // Reads an integer argument through its pointer.
 inline int32_t arg(const int32_t* p) {
     if (p == nullptr) throw BadArgument{};

@@ -1,0 +1,53 @@
+// The export wrapper: failures become result codes and leave the lock free;
+// a module unload returns the library to its state at load.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+
+#include "exports/guard.h"
+#include "numtheory/numtheory.h"
+#include "zelph.h"
+
+namespace zelph {
+namespace {
+
+TEST(Guard, EveryFailureBecomesTheFailedResult) {
+    EXPECT_EQ(guarded([]() -> int32_t { throw std::bad_alloc{}; }), -1);
+    EXPECT_EQ(guarded([]() -> int32_t { throw std::runtime_error("x"); }), -1);
+    EXPECT_EQ(guarded([]() -> int32_t { throw 42; }), -1);
+    EXPECT_EQ(guarded([]() -> int32_t { throw BadArgument{}; }), -1);
+    EXPECT_EQ(guarded<intptr_t>([]() -> intptr_t { throw std::bad_alloc{}; }, 0), 0);
+    EXPECT_EQ(guarded([]() -> int32_t { return 7; }), 7);
+    // The lock was released on every path: an export still runs.
+    EXPECT_EQ(ZP_VERSION(), 103);
+    EXPECT_THROW(arg(nullptr), BadArgument);
+    const int32_t bad = 20;
+    EXPECT_EQ(guarded([&] { return static_cast<int32_t>(reg(&bad).size()); }), -1);
+}
+
+TEST(Guard, UnloadReturnsToTheStateAtLoad) {
+    int32_t r = 3, opt = 2, upper = 40, n = 25, byte = 999;
+    const char text[] = "held";
+    ASSERT_EQ(ZP_PUTREGASCIIZ(text, &r), 0);
+    ASSERT_EQ(ZP_SETOPTION(&opt, &upper), 0);
+    ASSERT_EQ(ZP_READPRIMES(&n), 1500);
+    ASSERT_EQ(ZP_REGCONCATBYTE(&r, &byte), 1);
+    release_process_state();
+    EXPECT_FALSE(state().started);
+    EXPECT_EQ(prime_table_size(), 0);
+    EXPECT_EQ(state().registers.upper_index(), -1);
+    // The next call starts up afresh.
+    EXPECT_EQ(ZP_GETGLOBALERROR(), 0);
+    int32_t v = 0;
+    opt = 2;
+    ASSERT_EQ(ZP_GETOPTION(&opt, &v), 0);
+    EXPECT_EQ(v, 19);
+    opt = 1;
+    ASSERT_EQ(ZP_GETOPTION(&opt, &v), 0);
+    EXPECT_EQ(v, 1500);
+    EXPECT_EQ(ZP_REGGETLEN(&r), 0);
+}
+
+}  // namespace
+}  // namespace zelph
