@@ -28,10 +28,8 @@ namespace {
 // Divisor size (limbs) from which balanced divisions are split recursively.
 constexpr size_t kDcDivThreshold = 80;
 
-// Schoolbook division of the normalised n (nn limbs) by the normalised d
-// (dn >= 2 limbs, nn >= dn). The quotient's low nn - dn limbs go to q and its
-// top bit (1 when the top dn limbs of n are not below d) is returned; the
-// remainder replaces the low dn limbs of n, the limbs above are cleared.
+}  // namespace
+
 limb_t div_schoolbook(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t dn, limb_t v) {
     limb_t qh = 0;
     if (cmp(n + nn - dn, d, dn) >= 0) {
@@ -70,6 +68,8 @@ limb_t div_schoolbook(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t d
     }
     return qh;
 }
+
+namespace {
 
 // Divide and conquer: the normalised n (2 dn limbs) by the normalised d (dn
 // limbs). Quotient: low dn limbs to q, top bit returned; the remainder

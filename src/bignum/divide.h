@@ -102,6 +102,13 @@ inline limb_t div_3by2(limb_t& r1, limb_t& r0, limb_t n2, limb_t n1, limb_t n0, 
     return q;
 }
 
+// Schoolbook division of the normalised n (nn limbs) by the normalised d
+// (dn >= 2 limbs, nn >= dn), v = reciprocal_3by2(d[dn - 1], d[dn - 2]). The
+// quotient's low nn - dn limbs go to q and its top bit (1 when the top dn
+// limbs of n are not below d) is returned; the remainder replaces the low dn
+// limbs of n, the limbs above are cleared.
+limb_t div_schoolbook(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t dn, limb_t v);
+
 // A single-limb divisor prepared once: shift, normalised value, reciprocal.
 struct Divisor1 {
     explicit Divisor1(limb_t d) noexcept

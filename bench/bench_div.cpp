@@ -1,0 +1,77 @@
+// Division against GMP's mpz_tdiv_qr and mpz_tdiv_r, through the ZP_DIV and
+// ZP_MOD exports (register copies in and out included). Row arguments:
+// dividend and divisor sizes in bits.
+#include <benchmark/benchmark.h>
+#include <gmp.h>
+
+#include <random>
+
+#include "frame/bytes.h"
+#include "zelph.h"
+
+namespace {
+
+using namespace zelph;
+
+Bytes random_bytes(size_t bits, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    Bytes s(bits / 8, '\0');
+    for (auto& c : s) c = static_cast<char>(rng());
+    s.back() = static_cast<char>(s.back() | 0x80);  // full size
+    return s;
+}
+
+void put(int32_t r, const Bytes& v) {
+    const intptr_t p = reinterpret_cast<intptr_t>(v.data());
+    const int32_t n = static_cast<int32_t>(v.size());
+    ZP_PUTREGADD(&p, &n, &r);
+}
+
+void set_mpz(mpz_t z, const Bytes& s) { mpz_import(z, s.size(), -1, 1, 0, 0, s.data()); }
+
+void BM_DivExport(benchmark::State& st) {
+    put(0, random_bytes(static_cast<size_t>(st.range(0)), 1));
+    put(1, random_bytes(static_cast<size_t>(st.range(1)), 2));
+    const int32_t a = 0, b = 1, q = 2, r = 3;
+    for (auto _ : st) benchmark::DoNotOptimize(ZP_DIV(&a, &b, &q, &r));
+}
+
+void BM_ModExport(benchmark::State& st) {
+    put(0, random_bytes(static_cast<size_t>(st.range(0)), 1));
+    put(1, random_bytes(static_cast<size_t>(st.range(1)), 2));
+    const int32_t a = 0, b = 1, r = 3;
+    for (auto _ : st) benchmark::DoNotOptimize(ZP_MOD(&a, &b, &r));
+}
+
+void gmp_div(benchmark::State& st, bool quotient) {
+    mpz_t a, b, q, r;
+    mpz_inits(a, b, q, r, nullptr);
+    set_mpz(a, random_bytes(static_cast<size_t>(st.range(0)), 1));
+    set_mpz(b, random_bytes(static_cast<size_t>(st.range(1)), 2));
+    mpz_tdiv_qr(q, r, a, b);
+    for (auto _ : st) {
+        if (quotient)
+            mpz_tdiv_qr(q, r, a, b);
+        else
+            mpz_tdiv_r(r, a, b);
+        benchmark::ClobberMemory();
+    }
+    mpz_clears(a, b, q, r, nullptr);
+}
+
+void BM_DivGmp(benchmark::State& st) { gmp_div(st, true); }
+void BM_ModGmp(benchmark::State& st) { gmp_div(st, false); }
+
+void sizes(benchmark::internal::Benchmark* b) {
+    const int64_t rows[][2] = {{4096, 2048}, {2048, 1024}, {8192, 4096}, {4096, 32}, {4096, 64},
+                               {4096, 1024}, {65536, 32768}, {1048576, 524288}, {1048576, 8192}};
+    for (const auto& r : rows) b->Args({r[0], r[1]});
+    b->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DivExport)->Name("div/ZP_DIV")->Apply(sizes);
+BENCHMARK(BM_DivGmp)->Name("div/gmp")->Apply(sizes);
+BENCHMARK(BM_ModExport)->Name("mod/ZP_MOD")->Apply(sizes);
+BENCHMARK(BM_ModGmp)->Name("mod/gmp")->Apply(sizes);
