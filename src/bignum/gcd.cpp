@@ -1,46 +1,247 @@
 // Greatest common divisor and modular inverse.
+//
+// Both run Euclid's algorithm on machine limbs with the fast division, down
+// to single limbs where plain word arithmetic finishes. The representation of
+// the results follows Euclid with remainders on the stored operands:
+//
+// z_Gcd: the smaller operand (the first one when the values are equal) is
+// the divisor of the first step. When it is zero the result is the other
+// operand as stored; when it divides the other operand it is itself the
+// result, as stored; otherwise the result is trimmed.
+//
+// z_ModInv: the extended Euclid starts with m divided by a. The gcd it ends
+// with is a as stored when a <= m and a divides m, m as stored when m < a and
+// m divides a, trimmed otherwise; the inverse exists only when that gcd is
+// byte for byte the one-limb 1. The inverse itself is trimmed.
+#include <algorithm>
+#include <cstring>
+
 #include "bignum/bignum.h"
 #include "bignum/divide.h"
+#include "bignum/limbs.h"
 
 namespace zelph {
 
-void z_Gcd(BytesView a, BytesView b, Bytes& r) {
-    Bytes x = stored_limbs(a), y = stored_limbs(b);
-    if (z_IsLess(y, x)) std::swap(x, y);
-    while (!z_IsZero(x)) {
-        Bytes t;
-        z_Mod(y, x, t);
-        y = std::move(x);
-        x = std::move(t);
+namespace {
+
+using limbs::limb_t;
+using limbs::Limbs;
+
+bool value_less(const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept {
+    if (an != bn) return an < bn;
+    return an != 0 && limbs::cmp(a, b, an) < 0;
+}
+
+limb_t gcd_1(limb_t u, limb_t v) noexcept {
+    while (v != 0) {
+        const limb_t t = u % v;
+        u = v;
+        v = t;
     }
-    r = std::move(y);
+    return u;
+}
+
+// A number of n significant limbs in a buffer with room.
+struct Num {
+    Limbs v;
+    size_t n = 0;
+};
+
+// r := a mod b (b normalised, bn >= 1, an >= bn); q is scratch of an - bn + 1
+// limbs. Returns the remainder's significant size.
+size_t mod_into(limb_t* r, limb_t* q, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+    if (bn == 1) {
+        r[0] = limbs::mod_1(a, an, limbs::Divisor1(b[0]));
+        return r[0] != 0 ? 1 : 0;
+    }
+    limbs::divrem(q, r, a, an, b, bn);
+    return limbs::normalized_size(r, bn);
+}
+
+// gcd(u, v) for u > v > 0 (normalised sizes); destroys both. Returns the
+// significant limbs in the buffer that holds the result.
+void euclid(Num& u, Num& v, Num& out) {
+    Limbs q(u.n + 1);
+    Num w;
+    w.v.resize(v.n);
+    while (v.n > 1) {
+        w.n = mod_into(w.v.data(), q.data(), u.v.data(), u.n, v.v.data(), v.n);
+        std::swap(u, v);  // u := v
+        std::swap(v, w);  // v := remainder
+        if (v.n == 0) {
+            out = std::move(u);
+            return;
+        }
+    }
+    // v is a single limb: one reduction of u, then word arithmetic.
+    const limb_t r = limbs::mod_1(u.v.data(), u.n, limbs::Divisor1(v.v[0]));
+    out.v.assign(1, gcd_1(v.v[0], r));
+    out.n = 1;
+}
+
+}  // namespace
+
+void z_Gcd(BytesView a, BytesView b, Bytes& r) {
+    using namespace limbs;
+    Num x, y;
+    x.v = from_bytes(a);
+    x.n = normalized_size(x.v.data(), x.v.size());
+    y.v = from_bytes(b);
+    y.n = normalized_size(y.v.data(), y.v.size());
+    const bool swapped = value_less(y.v.data(), y.n, x.v.data(), x.n);
+    Num& small = swapped ? y : x;
+    Num& large = swapped ? x : y;
+    const BytesView small_bytes = swapped ? b : a;
+    const BytesView large_bytes = swapped ? a : b;
+    if (small.n == 0) {
+        r = stored_limbs(large_bytes);
+        return;
+    }
+    Num rem;
+    rem.v.resize(small.n);
+    {
+        Limbs q(large.n - small.n + 1);
+        rem.n = mod_into(rem.v.data(), q.data(), large.v.data(), large.n, small.v.data(), small.n);
+    }
+    if (rem.n == 0) {
+        r = stored_limbs(small_bytes);
+        return;
+    }
+    Num g;
+    euclid(small, rem, g);
+    r = to_bytes_trimmed(g.v.data(), g.n);
 }
 
 void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
+    using namespace limbs;
     found = 0;
-    if (z_IsZero(a) || z_IsZero(m)) return;
-    Bytes A = stored_limbs(a), B = stored_limbs(m), T0 = one_limb(0), T1 = one_limb(1), Q, R;
-    z_DivMod(B, A, Q, R);
-    while (!z_IsZero(R)) {
-        Bytes P, N, t;
-        z_Mul(Q, T1, P);
-        if (z_IsLess(T0, P)) {
-            z_Sub(P, T0, t);
-            z_Mod(t, m, N);
-            z_Sub(m, N, t);
-            N = std::move(t);
-        } else {
-            z_Sub(T0, P, t);
-            z_Mod(t, m, N);
+    static const Bytes kOne = one_limb(1);
+    const Limbs av = from_bytes(a);
+    const size_t an = normalized_size(av.data(), av.size());
+    const Limbs mv = from_bytes(m);
+    const size_t mn = normalized_size(mv.data(), mv.size());
+    // Outside the routine's contract, answered soundly: without a modulus
+    // (m = 0) only 1 is invertible, with inverse 1; a = 0 is invertible only
+    // modulo 1, where every number is 0. The byte-for-byte test applies to
+    // the operand the gcd would be.
+    if (mn == 0) {
+        if (stored_limbs(a) == kOne) {
+            r = kOne;
+            found = 1;
         }
-        T0 = std::move(T1);
-        T1 = std::move(N);
-        B = std::move(A);
-        A = std::move(R);
-        z_DivMod(B, A, Q, R);
+        return;
     }
-    if (A != one_limb(1)) return;
-    z_Mod(T1, m, r);
+    if (an == 0) {
+        if (stored_limbs(m) == kOne) {
+            r = one_limb(0);
+            found = 1;
+        }
+        return;
+    }
+
+    // x := a mod m.
+    const bool m_below_a = value_less(mv.data(), mn, av.data(), an);
+    Num x;
+    x.v.assign(mn, 0);
+    if (m_below_a) {
+        Limbs q(an - mn + 1);
+        x.n = mod_into(x.v.data(), q.data(), av.data(), an, mv.data(), mn);
+    } else {
+        std::copy(av.begin(), av.begin() + static_cast<std::ptrdiff_t>(an), x.v.begin());
+        x.n = an;
+    }
+    // When one operand divides the other the gcd is that operand as stored.
+    if (m_below_a && x.n == 0) {
+        if (stored_limbs(m) != kOne) return;
+        r = one_limb(0);
+        found = 1;
+        return;
+    }
+    if (!m_below_a) {
+        Limbs q(mn - an + 1), rem(an);
+        if (mod_into(rem.data(), q.data(), mv.data(), mn, av.data(), an) == 0) {
+            if (stored_limbs(a) != kOne) return;
+            // a = 1: its inverse is 1, or 0 modulo 1.
+            r = one_limb(mn == 1 && mv[0] == 1 ? 0 : 1);
+            found = 1;
+            return;
+        }
+    }
+
+    // Extended Euclid on (m, x): r_i = (-1)^(i+1) u_i x (mod m), with
+    // u_0 = 0, u_1 = 1, u_(i+1) = u_(i-1) + q_i u_i, all at most m.
+    Num r0, r1, u0, u1, t;
+    r0.v.assign(mv.begin(), mv.begin() + static_cast<std::ptrdiff_t>(mn));
+    r0.n = mn;
+    r1 = x;
+    u0.v.assign(mn + 2, 0);
+    u0.n = 0;
+    u1.v.assign(mn + 2, 0);
+    u1.v[0] = 1;
+    u1.n = 1;
+    t.v.assign(mn + 2, 0);
+    Limbs q(mn + 1), rem(mn), prod(2 * mn + 2);
+    size_t i = 1;
+    while (r1.n != 0) {
+        // (q, rem) := divmod(r0, r1)
+        size_t qn, remn;
+        if (r1.n == 1) {
+            qn = r0.n;
+            rem[0] = divrem_1(q.data(), r0.v.data(), r0.n, r1.v[0]);
+            remn = rem[0] != 0 ? 1 : 0;
+        } else {
+            qn = r0.n - r1.n + 1;
+            divrem(q.data(), rem.data(), r0.v.data(), r0.n, r1.v.data(), r1.n);
+            remn = normalized_size(rem.data(), r1.n);
+        }
+        qn = normalized_size(q.data(), qn);
+        // t := u0 + q u1
+        size_t tn;
+        if (u1.n == 0 || qn == 0) {
+            std::copy(u0.v.begin(), u0.v.begin() + static_cast<std::ptrdiff_t>(u0.n), t.v.begin());
+            tn = u0.n;
+        } else {
+            if (qn >= u1.n) {
+                mul(prod.data(), q.data(), qn, u1.v.data(), u1.n);
+            } else {
+                mul(prod.data(), u1.v.data(), u1.n, q.data(), qn);
+            }
+            const size_t pn = normalized_size(prod.data(), qn + u1.n);
+            const limb_t* big = prod.data();
+            size_t bign = pn;
+            const limb_t* small = u0.v.data();
+            size_t smalln = u0.n;
+            if (bign < smalln) {
+                std::swap(big, small);
+                std::swap(bign, smalln);
+            }
+            limb_t c = 0;
+            if (smalln == 0) {
+                std::copy(big, big + bign, t.v.begin());
+            } else {
+                c = add(t.v.data(), big, bign, small, smalln);
+            }
+            t.v[bign] = c;
+            tn = bign + (c != 0 ? 1 : 0);
+        }
+        t.n = tn;
+        std::swap(u0, u1);
+        std::swap(u1, t);
+        // (r0, r1) := (r1, rem)
+        std::swap(r0, r1);
+        std::copy(rem.begin(), rem.begin() + static_cast<std::ptrdiff_t>(remn), r1.v.begin());
+        r1.n = remn;
+        ++i;
+    }
+    if (!(r0.n == 1 && r0.v[0] == 1)) return;
+    // The inverse is u_(i-1) (now u0) for even i, m - u_(i-1) for odd i.
+    Limbs inv(mn, 0);
+    if (i % 2 == 0 || u0.n == 0) {
+        std::copy(u0.v.begin(), u0.v.begin() + static_cast<std::ptrdiff_t>(u0.n), inv.begin());
+    } else {
+        sub(inv.data(), mv.data(), mn, u0.v.data(), u0.n);
+    }
+    r = to_bytes_trimmed(inv.data(), mn);
     found = 1;
 }
 
