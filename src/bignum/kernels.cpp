@@ -11,8 +11,12 @@
 #include "bignum/limbs.h"
 
 #if defined(__x86_64__) && !defined(ZELPH_LIMB32)
+#include <cpuid.h>
 #include <x86intrin.h>
 #define ZELPH_ADC64 1
+#if defined(__GNUC__)
+#define ZELPH_MULX_ASM 1
+#endif
 #endif
 
 namespace zelph::limbs {
@@ -46,7 +50,112 @@ inline limb_t subb(limb_t a, limb_t b, limb_t& borrow) noexcept {
     return r;
 }
 
+#ifdef ZELPH_MULX_ASM
+// The product loops below use MULX (BMI2) and the two independent carry
+// chains of ADCX/ADOX (ADX) when the processor has them: the carry of the
+// low halves and the carry of the accumulation then run side by side.
+bool cpu_has_mulx_adx() noexcept {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid_max(0, nullptr) < 7) return false;
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    return (ebx & (1u << 8)) != 0 && (ebx & (1u << 19)) != 0;
+}
+
+const bool kCpuMulxAdx = cpu_has_mulx_adx();
+bool kMulxAdx = kCpuMulxAdx;
+
+// r[0 .. n) += a[0 .. n) * b, n >= 1; returns the carry limb.
+limb_t addmul_1_adx(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
+    limb_t hi_prev, lo0, hi0, lo1, hi1;
+    size_t quads = n / 4;
+    size_t rest = n % 4;
+    __asm__ volatile(
+        "xor %k[hp], %k[hp]\n\t"  // hi_prev := 0; clears CF and OF
+        "mov %[rest], %%rcx\n\t"   // mov, lea and jrcxz leave the flags alone
+        "jrcxz 2f\n"
+        "1:\n\t"
+        "mulx (%[a]), %[lo0], %[hi0]\n\t"
+        "adcx %[hp], %[lo0]\n\t"
+        "adox (%[r]), %[lo0]\n\t"
+        "mov %[lo0], (%[r])\n\t"
+        "mov %[hi0], %[hp]\n\t"
+        "lea 8(%[a]), %[a]\n\t"
+        "lea 8(%[r]), %[r]\n\t"
+        "lea -1(%%rcx), %%rcx\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "mov %[quads], %%rcx\n\t"
+        "jrcxz 4f\n"
+        "3:\n\t"
+        "mulx (%[a]), %[lo0], %[hi0]\n\t"
+        "mulx 8(%[a]), %[lo1], %[hi1]\n\t"
+        "adcx %[hp], %[lo0]\n\t"
+        "adox (%[r]), %[lo0]\n\t"
+        "mov %[lo0], (%[r])\n\t"
+        "adcx %[hi0], %[lo1]\n\t"
+        "adox 8(%[r]), %[lo1]\n\t"
+        "mov %[lo1], 8(%[r])\n\t"
+        "mulx 16(%[a]), %[lo0], %[hi0]\n\t"
+        "mulx 24(%[a]), %[lo1], %[hp]\n\t"
+        "adcx %[hi1], %[lo0]\n\t"
+        "adox 16(%[r]), %[lo0]\n\t"
+        "mov %[lo0], 16(%[r])\n\t"
+        "adcx %[hi0], %[lo1]\n\t"
+        "adox 24(%[r]), %[lo1]\n\t"
+        "mov %[lo1], 24(%[r])\n\t"
+        "lea 32(%[a]), %[a]\n\t"
+        "lea 32(%[r]), %[r]\n\t"
+        "lea -1(%%rcx), %%rcx\n\t"
+        "jrcxz 4f\n\t"
+        "jmp 3b\n"
+        "4:\n\t"
+        "mov $0, %k[lo0]\n\t"
+        "adcx %[lo0], %[hp]\n\t"
+        "adox %[lo0], %[hp]\n\t"
+        : [hp] "=&r"(hi_prev), [lo0] "=&r"(lo0), [hi0] "=&r"(hi0), [lo1] "=&r"(lo1), [hi1] "=&r"(hi1),
+          [a] "+r"(a), [r] "+r"(r), [rest] "+r"(rest), [quads] "+r"(quads)
+        : "d"(b)
+        : "rcx", "cc", "memory");
+    return hi_prev;
+}
+
+// r[0 .. n) := a[0 .. n) * b, n >= 1; returns the high limb.
+limb_t mul_1_adx(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
+    limb_t hi_prev, lo0, hi0;
+    __asm__ volatile(
+        "xor %k[hp], %k[hp]\n"
+        "1:\n\t"
+        "mulx (%[a]), %[lo0], %[hi0]\n\t"
+        "adcx %[hp], %[lo0]\n\t"
+        "mov %[lo0], (%[r])\n\t"
+        "mov %[hi0], %[hp]\n\t"
+        "lea 8(%[a]), %[a]\n\t"
+        "lea 8(%[r]), %[r]\n\t"
+        "lea -1(%%rcx), %%rcx\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "mov $0, %k[lo0]\n\t"
+        "adcx %[lo0], %[hp]\n\t"
+        : [hp] "=&r"(hi_prev), [lo0] "=&r"(lo0), [hi0] "=&r"(hi0), [a] "+r"(a), [r] "+r"(r), "+c"(n)
+        : "d"(b)
+        : "cc", "memory");
+    return hi_prev;
+}
+#endif
+
 }  // namespace
+
+bool select_product_loops(bool fast) noexcept {
+#ifdef ZELPH_MULX_ASM
+    kMulxAdx = fast && kCpuMulxAdx;
+    return kMulxAdx;
+#else
+    (void)fast;
+    return false;
+#endif
+}
 
 // ---- Conversion at the register boundary -------------------------------------
 
@@ -187,6 +296,9 @@ int cmp(const limb_t* a, const limb_t* b, size_t n) noexcept {
 }
 
 limb_t mul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
+#ifdef ZELPH_MULX_ASM
+    if (kMulxAdx && n != 0) return mul_1_adx(r, a, n, b);
+#endif
     limb_t c = 0;
     for (size_t i = 0; i < n; ++i) {
         const dlimb_t p = dlimb_t(a[i]) * b + c;
@@ -197,6 +309,9 @@ limb_t mul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
 }
 
 limb_t addmul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
+#ifdef ZELPH_MULX_ASM
+    if (kMulxAdx && n != 0) return addmul_1_adx(r, a, n, b);
+#endif
     limb_t c = 0;
     for (size_t i = 0; i < n; ++i) {
         const dlimb_t p = dlimb_t(a[i]) * b + r[i] + c;

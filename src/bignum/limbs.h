@@ -79,6 +79,12 @@ limb_t addmul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
 // r := r - a * b; returns the borrow limb.
 limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
 
+// The single-limb product loops use MULX/ADCX/ADOX where the processor has
+// them (x86-64 with 64-bit limbs). Tests call this with false to run the
+// portable loops, and with true to go back; returns whether the fast loops
+// are now in use. Not for concurrent use with arithmetic.
+bool select_product_loops(bool fast) noexcept;
+
 // ---- Multiplication --------------------------------------------------------------
 
 // Size thresholds in machine limbs (tuned by bench/bench_mul.cpp). Products
@@ -86,7 +92,7 @@ limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
 // schoolbook, Toom-3 starts at kMulToom3Threshold; squares use the dedicated
 // schoolbook squaring from kSqrBasecaseThreshold limbs (below it the plain
 // product is faster) up to kSqrKaratsubaThreshold.
-constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 28 : 40;
+constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 40 : 40;
 constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 120 : 160;
 constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : 8;
 constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 48 : 64;

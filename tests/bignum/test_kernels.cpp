@@ -211,9 +211,11 @@ TEST(Kernels, CompareFindsTheHighestDifference) {
     EXPECT_EQ(cmp(nullptr, nullptr, 0), 0);
 }
 
+// Both the processor-specific and the portable product loops.
 TEST(Kernels, SingleLimbProductsAgainstGmp) {
     OperandSource src(test_seed());
-    for (int iter = 0; iter < 2000; ++iter) {
+    for (int iter = 0; iter < 4000; ++iter) {
+        select_product_loops(iter % 2 == 0);
         const size_t n = src.size(200);
         const Limbs a = src.machine_limbs(n);
         const Limbs r0 = src.machine_limbs(n);

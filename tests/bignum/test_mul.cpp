@@ -161,6 +161,7 @@ TEST(Mul, KernelAllOnesAndPowersOfTwo) {
 TEST(Mul, KernelRandomShapes) {
     OperandSource src(test_seed());
     for (int iter = 0; iter < 300; ++iter) {
+        select_product_loops(iter % 3 != 0);  // the portable loops too
         const size_t an = src.size(iter % 10 == 0 ? 1500 : 400);
         const size_t bn = 1 + src.below(an);
         Limbs a = src.machine_limbs(an);
