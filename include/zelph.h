@@ -226,30 +226,49 @@ ZP_DECL int32_t ZP_API ZP_DIVBY2(const int32_t* a, const int32_t* q, const int32
 /* register r := a * b, trimmed. */
 ZP_DECL int32_t ZP_API ZP_MUL(const int32_t* a, const int32_t* b, const int32_t* r);
 
-/* register r := a mod b, then register q := a div b, both trimmed; when
- * a < b: q := 0 and r := a as stored. Result 1 and error bit 0x1 (nothing
- * written) when b is zero. */
+/* register r := a mod b, then register q := a div b, both trimmed. When the
+ * value of a is below that of b (a zero a of any length included), register
+ * q := the one-limb 0 first, then register r := a as stored: its whole limbs,
+ * high zero limbs kept, 1 to 3 trailing bytes dropped (the one-limb 0 when a
+ * has no whole limb). So with q = r the register ends with the quotient, or
+ * with the remainder when a < b. Result 1 and error bit 0x1 (nothing
+ * written) when b is zero (empty, no whole limb, or only zero limbs). */
 ZP_DECL int32_t ZP_API ZP_DIV(const int32_t* a, const int32_t* b, const int32_t* q,
                               const int32_t* r);
 
-/* register r := a mod b (a as stored when a < b). A zero b writes nothing and
- * returns 1 (no error bit). */
+/* register r := a mod b, as ZP_DIV's remainder (a as stored when a < b). A
+ * zero b writes nothing and returns 1 (no error bit). */
 ZP_DECL int32_t ZP_API ZP_MOD(const int32_t* a, const int32_t* b, const int32_t* r);
 
-/* register r := a ^ e, trimmed (a ^ 0 = 1). */
+/* register r := a ^ e, trimmed; a ^ 0 = 1 (also 0 ^ 0), 0 ^ e = 0, 1 ^ e = 1
+ * for any e. A result longer than 2^31 - 1 bytes cannot be held by a
+ * register: result -1, nothing written (checked before any work). */
 ZP_DECL int32_t ZP_API ZP_POW(const int32_t* a, const int32_t* e, const int32_t* r);
 
-/* register r := a ^ e mod m, trimmed; e = 0 gives the one-limb 1. A zero m
- * writes nothing and returns 1 (no error bit). */
+/* register r := a ^ e mod m, trimmed and below m; a may be at or above m.
+ * e = 0 gives exactly the one-limb 1 whatever m is (m = 1 included); m = 1
+ * with e > 0 gives the one-limb 0. A zero m (also with e = 0) writes nothing
+ * and returns 1 (no error bit). */
 ZP_DECL int32_t ZP_API ZP_POWMOD(const int32_t* a, const int32_t* e, const int32_t* m,
                                  const int32_t* r);
 
-/* register r := gcd(a, b); when the smaller operand is zero or divides the
- * larger, that operand as stored. */
+/* register r := gcd(a, b) by Euclid with remainders. The smaller operand is
+ * the first one unless the value of b is below that of a. When the smaller
+ * is zero the result is the other operand as stored (so gcd(0, 0) is b as
+ * stored); when the smaller divides the other (equal values included) the
+ * result is the smaller as stored; otherwise it is trimmed. "As stored" means
+ * the whole limbs, high zero limbs kept (the one-limb 0 for an operand with
+ * no whole limb). */
 ZP_DECL int32_t ZP_API ZP_GCD(const int32_t* a, const int32_t* b, const int32_t* r);
 
-/* register r := the inverse of a modulo m, in 0..m-1, trimmed. Without one:
- * register r := 0, result 1 and error bit 0x2. */
+/* register r := the inverse of a modulo m, in 0..m-1, trimmed; result 0.
+ * The inverse exists when ZP_GCD(a, m) gives byte for byte the one-limb 1:
+ * a gcd of 1 that is an operand stored with high zero limbs counts as not 1
+ * (a = 1 stored in two limbs has no inverse). Without one: register r := the
+ * one-limb 0, result 1 and error bit 0x2. Inputs at the edge: a = 0 with
+ * m = 1 gives 0 (modulo 1 every number is 0, and 0 * 0 = 1 mod 1); a = 1 with
+ * m = 0 gives 1 (without a modulus the integers themselves remain, where 1 is
+ * its own inverse; every other a has none); a = 0 with any other m has none. */
 ZP_DECL int32_t ZP_API ZP_MODINV(const int32_t* a, const int32_t* m, const int32_t* r);
 
 /* ---- Number text conversions ----------------------------------------------- */
