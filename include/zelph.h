@@ -21,9 +21,13 @@
  *   adjusts its input returns a small code (1, 2 or 3) and, where stated, ORs
  *   a bit into the global error word (read and cleared by ZP_GETGLOBALERROR).
  *   Truth values are 1 or 0.
- * - A register index outside 0 .. upper index, or a null pointer where an
- *   integer is read: the export reads and writes nothing and returns -1
- *   (ZP_GETREG returns a null handle, ZP_GETREGASCIIZ1 returns 0).
+ * - A register index outside 0 .. upper index, or a null pointer for an
+ *   argument the export reads or writes (an integer, a handle, an address, a
+ *   buffer): the export reads and writes nothing and returns -1 (ZP_GETREG
+ *   returns a null handle, ZP_GETREGASCIIZ1 returns 0). Exceptions, where a
+ *   null pointer has a meaning: a null text for ZP_PUTREGASCIIZ is the empty
+ *   text, and the option exports ignore the value pointer for an option other
+ *   than 1 or 2.
  * - Exhausted storage, or any other failure inside an export: the registers
  *   keep their previous contents and the export returns -1. Results are
  *   computed first and committed to the destinations last, so a destination
@@ -138,7 +142,8 @@ ZP_DECL intptr_t ZP_API ZP_GETREGASCIIZ1(const int32_t* r);
 ZP_DECL int32_t ZP_API ZP_GETREGASCIIZ2(const int32_t* r, char* t);
 
 /* Byte at 1-based position *i of register r (negative positions count from
- * the end, -1 being the last byte), as 0..255; -1 for no such byte. */
+ * the end, -1 being the last byte), as 0..255; -1 for no such byte (and, as
+ * everywhere, for a bad register index). */
 ZP_DECL int32_t ZP_API ZP_GETREGBYTE(const int32_t* r, const int32_t* i);
 
 /* register b := register a. */

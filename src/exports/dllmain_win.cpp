@@ -2,9 +2,7 @@
 // call starts the library); unloading returns every process-wide buffer.
 #include <windows.h>
 
-namespace zelph {
-void release_process_state() noexcept;
-}
+#include "exports/guard.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     // At process exit (reserved non-null) the process is going away anyway and
