@@ -2,7 +2,7 @@
 //
 // Decimal runs against GMP's mpz_set_str / mpz_get_str on the same digits.
 // Hexadecimal, binary and Base64 run against a plain table-driven loop over
-// the bytes into a ready buffer (the Baseline_* cases): the bytes-per-second
+// the bytes into a ready buffer (implementation "loop"): the bytes-per-second
 // figure of each pair is the comparison. Bytes processed are the register's
 // number bytes in both directions.
 #include <benchmark/benchmark.h>
@@ -248,45 +248,29 @@ void BM_Baseline_Base64Decode(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(BM_Dec2Huge)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Gmp_SetStr)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Huge2Dec)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Gmp_GetStr)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMicrosecond);
+void decimal_sizes(benchmark::internal::Benchmark* b) {
+    for (int64_t n : {100, 1000, 10000, 100000, 1000000}) b->Arg(n);
+    b->Unit(benchmark::kMicrosecond);
+}
 
-#define ZELPH_LINEAR(name) BENCHMARK(name)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMicrosecond)
-ZELPH_LINEAR(BM_Huge2Hex);
-ZELPH_LINEAR(BM_Baseline_Huge2Hex);
-ZELPH_LINEAR(BM_Hex2Huge);
-ZELPH_LINEAR(BM_Baseline_Hex2Huge);
-ZELPH_LINEAR(BM_Huge2Bin);
-ZELPH_LINEAR(BM_Baseline_Huge2Bin);
-ZELPH_LINEAR(BM_Bin2Huge);
-ZELPH_LINEAR(BM_Baseline_Bin2Huge);
-ZELPH_LINEAR(BM_Huge2Base64);
-ZELPH_LINEAR(BM_Baseline_Base64Encode);
-ZELPH_LINEAR(BM_Base642Huge);
-ZELPH_LINEAR(BM_Baseline_Base64Decode);
+void linear_sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_Dec2Huge)->Name("dec2huge/ZP_DEC2HUGE")->Apply(decimal_sizes);
+BENCHMARK(BM_Gmp_SetStr)->Name("dec2huge/gmp")->Apply(decimal_sizes);
+BENCHMARK(BM_Huge2Dec)->Name("huge2dec/ZP_HUGE2DEC")->Apply(decimal_sizes);
+BENCHMARK(BM_Gmp_GetStr)->Name("huge2dec/gmp")->Apply(decimal_sizes);
+
+BENCHMARK(BM_Huge2Hex)->Name("huge2hex/ZP_HUGE2HEX")->Apply(linear_sizes);
+BENCHMARK(BM_Baseline_Huge2Hex)->Name("huge2hex/loop")->Apply(linear_sizes);
+BENCHMARK(BM_Hex2Huge)->Name("hex2huge/ZP_HEX2HUGE")->Apply(linear_sizes);
+BENCHMARK(BM_Baseline_Hex2Huge)->Name("hex2huge/loop")->Apply(linear_sizes);
+BENCHMARK(BM_Huge2Bin)->Name("huge2bin/ZP_HUGE2BIN")->Apply(linear_sizes);
+BENCHMARK(BM_Baseline_Huge2Bin)->Name("huge2bin/loop")->Apply(linear_sizes);
+BENCHMARK(BM_Bin2Huge)->Name("bin2huge/ZP_BIN2HUGE")->Apply(linear_sizes);
+BENCHMARK(BM_Baseline_Bin2Huge)->Name("bin2huge/loop")->Apply(linear_sizes);
+BENCHMARK(BM_Huge2Base64)->Name("huge2base64/ZP_HUGE2BASE64")->Apply(linear_sizes);
+BENCHMARK(BM_Baseline_Base64Encode)->Name("huge2base64/loop")->Apply(linear_sizes);
+BENCHMARK(BM_Base642Huge)->Name("base642huge/ZP_BASE642HUGE")->Apply(linear_sizes);
+BENCHMARK(BM_Baseline_Base64Decode)->Name("base642huge/loop")->Apply(linear_sizes);
