@@ -67,6 +67,15 @@ class HexBin(unittest.TestCase):
             want = int("1" + chr(c) + "1", 2) if c in BIN_DIGITS else 3
             self.assertEqual(limbs, z.limbs_of(want), c)
 
+    def test_sixteen_mebibyte_text(self):
+        rng = z.seeded_random()
+        value = rng.getrandbits(64 << 20) | 1 << ((64 << 20) - 1)
+        text = format(value, "x").encode()
+        self.assertEqual(len(text), 16 << 20)
+        rc, limbs = convert("ZP_HEX2HUGE", text)
+        self.assertEqual(limbs, value.to_bytes(8 << 20, "little"))
+        self.assertEqual(convert("ZP_HUGE2HEX", limbs), (0, text.upper()))
+
     def test_texts_without_digits_give_empty_registers(self):
         every_other_byte = bytes(c for c in range(256) if c not in HEX_DIGITS)
         self.assertEqual(convert("ZP_HEX2HUGE", every_other_byte), (0, b""))
@@ -131,6 +140,14 @@ class Base64(unittest.TestCase):
             rc, back = convert("ZP_BASE642HUGE", base64.encodebytes(data))
             self.assertEqual((rc, back), (0, data))
             self.assertEqual(z.error_word(), 0)
+
+    def test_sixteen_mebibyte_text(self):
+        rng = z.seeded_random()
+        data = rng.randbytes(12 << 20)
+        text = base64.b64encode(data)
+        self.assertEqual(len(text), 16 << 20)
+        self.assertEqual(convert("ZP_HUGE2BASE64", data), (0, text))
+        self.assertEqual(convert("ZP_BASE642HUGE", text), (0, data))
 
     def test_every_byte_value(self):
         for c in range(256):
