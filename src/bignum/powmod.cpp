@@ -272,6 +272,15 @@ void z_Pow(BytesView a, BytesView e, Bytes& r) {
     uint64_t exp = 0;
     for (size_t i = en; i-- > 0;) exp = (exp << (kLimbBits % 64)) | ev[i];
     if (abits - 1 > (kMaxBits - 1) / exp) throw std::bad_alloc();
+    // A power of two: the result is a single bit.
+    if (std::count_if(av.begin(), av.begin() + static_cast<std::ptrdiff_t>(an), [](limb_t l) { return l != 0; }) == 1 &&
+        std::has_single_bit(av[an - 1])) {
+        const uint64_t pos = uint64_t(abits - 1) * exp;
+        Limbs out(static_cast<size_t>(pos / kLimbBits) + 1, 0);
+        out.back() = limb_t(1) << (pos % kLimbBits);
+        r = to_bytes_trimmed(out.data(), out.size());
+        return;
+    }
     // Limbs of the result, with room: every intermediate a^p (p a prefix of
     // the exponent) and its square fit.
     const size_t cap = static_cast<size_t>((uint64_t(abits) * exp) / kLimbBits + 3);
