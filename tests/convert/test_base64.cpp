@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <vector>
 
 #include "convert/convert.h"
 #include "convert/support.h"
@@ -152,6 +153,56 @@ TEST(Base64, PaddingInEveryPosition) {
         const Decoded d = decode_kept(padded);
         EXPECT_EQ(d.bytes, want) << padded;
         EXPECT_TRUE(d.length_ok);
+    }
+}
+
+namespace {
+
+// The decoding rules applied one kept character at a time, with none of the
+// decoder's fast paths: the reference for texts where "=" and dropped
+// characters stand anywhere.
+Decoded plain_decode(BytesView s) {
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<int> values;  // -1 for "="
+    for (char c : s) {
+        if (c == '=')
+            values.push_back(-1);
+        else if (c != '\0' && alphabet.find(c) != std::string::npos)
+            values.push_back(int(alphabet.find(c)));
+    }
+    Decoded d{"", values.size() % 4 == 0};
+    for (size_t g = 0; g + 4 <= values.size(); g += 4) {
+        unsigned v[4];
+        for (int k = 0; k < 4; ++k) v[k] = values[g + k] < 0 ? 255u : unsigned(values[g + k]);
+        d.bytes += static_cast<char>((v[0] << 2 | v[1] >> 4) & 255);
+        if (values[g + 2] < 0) break;
+        d.bytes += static_cast<char>((v[1] << 4 | v[2] >> 2) & 255);
+        if (values[g + 3] < 0) break;
+        d.bytes += static_cast<char>((v[2] << 6 | v[3]) & 255);
+    }
+    return d;
+}
+
+}  // namespace
+
+// Random texts over a few alphabet characters, "=" and dropped characters,
+// short and long, so that every mix of the clean-prefix pass, the fast groups
+// and the slow groups is met.
+TEST(Base64, DecoderAgreesWithPlainRulesOnRandomTexts) {
+    auto rng = seeded_rng();
+    const Bytes specials("+/=\r\n \0*=", 9);
+    for (int round = 0; round < 3000; ++round) {
+        const size_t len = round % 100 == 0 ? rng() % 2000 : rng() % 40;
+        Bytes text = random_text(rng, len, "QUJDZm9vYmFy+/");
+        // A few specials, sometimes none.
+        for (size_t k = rng() % 4; k-- > 0 && len != 0;)
+            text[rng() % len] = specials[rng() % specials.size()];
+        const Decoded want = plain_decode(text);
+        const Decoded got = decode_kept(text);
+        ASSERT_EQ(got.bytes, want.bytes) << text;
+        ASSERT_EQ(got.length_ok, want.length_ok) << text;
+        const size_t nul = text.find('\0');
+        ASSERT_EQ(decode_text(text), plain_decode(text.substr(0, nul)).bytes) << text;
     }
 }
 
