@@ -153,12 +153,21 @@ Limbs read_blocks(const char* digits, size_t len, size_t first, size_t count, Po
 
 // ---- Writing ------------------------------------------------------------------
 
-// The kBlockDigits digits of v < B, leading zeros included.
+// "00" .. "99"
+constexpr std::array<std::array<char, 2>, 100> kDigitPairs = [] {
+    std::array<std::array<char, 2>, 100> t{};
+    for (int i = 0; i < 100; ++i) t[i] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
+    return t;
+}();
+
+// The kBlockDigits digits of v < B, leading zeros included, two at a time.
 void write_block(limb_t v, char* out) noexcept {
-    for (size_t k = kBlockDigits; k-- > 0;) {
-        out[k] = static_cast<char>('0' + v % 10);
-        v /= 10;
+    size_t k = kBlockDigits;
+    for (; k >= 2; k -= 2) {
+        std::memcpy(out + k - 2, kDigitPairs[v % 100].data(), 2);
+        v /= 100;
     }
+    if (k == 1) out[0] = static_cast<char>('0' + v);
 }
 
 // out := x (xn limbs, x < B^w) as exactly w blocks, schoolbook. x is consumed.
