@@ -2,6 +2,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <oleauto.h> /* SysAllocStringByteLen, SysFreeString */
+#endif
+
 #include "zelph.h"
 
 static void show(const char* label, int32_t r) {

@@ -2,6 +2,7 @@
 """The export list has one source of truth: the declarations in zelph.h.
 
   exports.py def   --header include/zelph.h > include/ZELPH.def
+  exports.py def   --header include/zelph.h --decorated > ZELPH-stdcall.def
   exports.py check --header include/zelph.h --def include/ZELPH.def [--library build/libzelph.so]
 
 `check` fails when the module definition file is not exactly what `def` would
@@ -13,6 +14,7 @@ import subprocess
 import sys
 
 DECL = re.compile(r"^ZP_DECL\s+[\w\s\*]+?\b(ZP_[A-Z0-9_]+|Sys\w+)\s*\(", re.M)
+PARAMS = re.compile(r"\bZP_API\s+(ZP_[A-Z0-9_]+)\s*\(([^)]*)\)")
 
 
 def header_exports(path):
@@ -25,9 +27,25 @@ def header_exports(path):
     return names
 
 
-def def_text(names):
+def argument_bytes(path):
+    """Bytes of arguments each export takes on 32-bit Windows (4 per pointer)."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    out = {}
+    for name, params in PARAMS.findall(text):
+        params = params.strip()
+        out[name] = 0 if params in ("", "void") else 4 * (params.count(",") + 1)
+    return out
+
+
+def def_text(names, decorations=None):
+    """The module definition file. With decorations (name -> argument bytes)
+    the names carry their __stdcall suffix, as an import library for 32-bit
+    MinGW hosts needs them."""
     lines = ['LIBRARY "ZELPH.dll"', "EXPORTS"]
-    lines += [f"    {n}" for n in names if n.startswith("ZP_")]
+    for n in names:
+        if n.startswith("ZP_"):
+            lines.append(f"    {n}@{decorations[n]}" if decorations else f"    {n}")
     return "\n".join(lines) + "\n"
 
 
@@ -44,10 +62,17 @@ def main():
     ap.add_argument("--header", required=True)
     ap.add_argument("--def", dest="deffile")
     ap.add_argument("--library")
+    ap.add_argument("--decorated", action="store_true")
+    ap.add_argument("--output")
     args = ap.parse_args()
     names = header_exports(args.header)
     if args.command == "def":
-        sys.stdout.write(def_text(names))
+        text = def_text(names, argument_bytes(args.header) if args.decorated else None)
+        if args.output:
+            with open(args.output, "w", encoding="utf-8") as f:
+                f.write(text)
+        else:
+            sys.stdout.write(text)
         return 0
     failures = []
     with open(args.deffile, encoding="utf-8") as f:
