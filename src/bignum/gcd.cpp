@@ -14,6 +14,7 @@
 // m divides a, trimmed otherwise; the inverse exists only when that gcd is
 // byte for byte the one-limb 1. The inverse itself is trimmed.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "bignum/bignum.h"
@@ -24,6 +25,7 @@ namespace zelph {
 
 namespace {
 
+using limbs::kLimbBits;
 using limbs::limb_t;
 using limbs::Limbs;
 
@@ -58,16 +60,110 @@ size_t mod_into(limb_t* r, limb_t* q, const limb_t* a, size_t an, const limb_t* 
     return limbs::normalized_size(r, bn);
 }
 
-// gcd(u, v) for u > v > 0 (normalised sizes); destroys both. Returns the
-// significant limbs in the buffer that holds the result.
+// h bits of a (n limbs) from bit position p up; bits beyond the top are 0.
+uint64_t bits_at(const limb_t* a, size_t n, size_t p, unsigned h) noexcept {
+    uint64_t out = 0;
+    unsigned got = 0;
+    size_t i = p / kLimbBits;
+    unsigned off = static_cast<unsigned>(p % kLimbBits);
+    while (got < h && i < n) {
+        out |= uint64_t(a[i] >> off) << got;
+        got += kLimbBits - off;
+        off = 0;
+        ++i;
+    }
+    return h >= 64 ? out : out & ((uint64_t(1) << h) - 1);
+}
+
+// r := x p - y q over n limbs, for a result known to be in 0 .. B^n - 1
+// (x, y of n limbs, p, q single limbs).
+void mul_sub(limb_t* r, const limb_t* x, limb_t p, const limb_t* y, limb_t q, size_t n) noexcept {
+    limbs::mul_1(r, x, n, p);
+    limbs::submul_1(r, y, n, q);
+}
+
+// Lehmer's method: the quotients of consecutive Euclid steps are found from
+// the leading bits of u and v alone as long as they are certain (Knuth's
+// two-sided test), and collected in a 2x2 matrix that is then applied to the
+// full numbers at once. The matrix of k steps has entries of alternating
+// sign; it is kept as magnitudes with the parity of k.
+struct Matrix {
+    limb_t a, b, c, d;
+    bool odd;
+};
+
+// The matrix for u > v (u of un >= 2 limbs); false when not one step is
+// certain.
+bool lehmer_matrix(const limb_t* u, size_t un, const limb_t* v, size_t vn, Matrix& out) noexcept {
+    constexpr unsigned h = kLimbBits - 3;  // cofactors and products stay in int64_t
+    const size_t p = un * kLimbBits - limbs::leading_zeros(u[un - 1]) - h;
+    int64_t uh = static_cast<int64_t>(bits_at(u, un, p, h));
+    int64_t vh = static_cast<int64_t>(bits_at(v, vn, p, h));
+    int64_t A = 1, B = 0, C = 0, D = 1;
+    bool odd = false;
+    for (;;) {
+        const int64_t dc = vh + C, dd = vh + D, na = uh + A, nb = uh + B;
+        if (dc <= 0 || dd <= 0 || na < 0 || nb < 0) break;
+        const int64_t q = na / dc;
+        if (q != nb / dd) break;
+        int64_t x = A - q * C;
+        A = C;
+        C = x;
+        x = B - q * D;
+        B = D;
+        D = x;
+        x = uh - q * vh;
+        uh = vh;
+        vh = x;
+        odd = !odd;
+    }
+    if (B == 0) return false;
+    const auto mag = [](int64_t c) { return static_cast<limb_t>(c < 0 ? -c : c); };
+    out = Matrix{mag(A), mag(B), mag(C), mag(D), odd};
+    return true;
+}
+
+// (u, v) := the remainders k steps on, through the matrix; v is zero-padded
+// to u's size. w and t are scratch of that size; the buffers are rotated.
+void apply_matrix(const Matrix& m, Num& u, Num& v, Num& w, Num& t) noexcept {
+    const size_t n = u.n;
+    if (!m.odd) {  // u' = a u - b v, v' = d v - c u
+        mul_sub(w.v.data(), u.v.data(), m.a, v.v.data(), m.b, n);
+        mul_sub(t.v.data(), v.v.data(), m.d, u.v.data(), m.c, n);
+    } else {  // u' = b v - a u, v' = c u - d v
+        mul_sub(w.v.data(), v.v.data(), m.b, u.v.data(), m.a, n);
+        mul_sub(t.v.data(), u.v.data(), m.c, v.v.data(), m.d, n);
+    }
+    w.n = limbs::normalized_size(w.v.data(), n);
+    t.n = limbs::normalized_size(t.v.data(), n);
+    std::swap(u, w);
+    std::swap(v, t);
+}
+
+void zero_above(Num& x, size_t n) noexcept {
+    std::fill(x.v.begin() + static_cast<std::ptrdiff_t>(x.n), x.v.begin() + static_cast<std::ptrdiff_t>(n), limb_t(0));
+}
+
+// gcd(u, v) for u > v > 0 (normalised sizes); destroys both. Lehmer steps
+// while v has two limbs or more; one full division when no step is certain.
 void euclid(Num& u, Num& v, Num& out) {
-    Limbs q(u.n + 1);
-    Num w;
-    w.v.resize(v.n);
+    const size_t cap = u.n + 1;
+    u.v.resize(cap, 0);
+    v.v.resize(cap, 0);
+    Num w, t;
+    w.v.assign(cap, 0);
+    t.v.assign(cap, 0);
+    Limbs q(cap);
     while (v.n > 1) {
-        w.n = mod_into(w.v.data(), q.data(), u.v.data(), u.n, v.v.data(), v.n);
-        std::swap(u, v);  // u := v
-        std::swap(v, w);  // v := remainder
+        zero_above(v, u.n);
+        Matrix m;
+        if (lehmer_matrix(u.v.data(), u.n, v.v.data(), v.n, m)) {
+            apply_matrix(m, u, v, w, t);
+        } else {
+            w.n = mod_into(w.v.data(), q.data(), u.v.data(), u.n, v.v.data(), v.n);
+            std::swap(u, v);
+            std::swap(v, w);
+        }
         if (v.n == 0) {
             out = std::move(u);
             return;
@@ -172,8 +268,10 @@ void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
     // u_0 = 0, u_1 = 1, u_(i+1) = u_(i-1) + q_i u_i, all at most m.
     Num r0, r1, u0, u1, t;
     r0.v.assign(mv.begin(), mv.begin() + static_cast<std::ptrdiff_t>(mn));
+    r0.v.resize(mn + 2, 0);  // every buffer takes every role: same size
     r0.n = mn;
     r1 = x;
+    r1.v.resize(mn + 2, 0);
     u0.v.assign(mn + 2, 0);
     u0.n = 0;
     u1.v.assign(mn + 2, 0);
@@ -181,8 +279,33 @@ void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
     u1.n = 1;
     t.v.assign(mn + 2, 0);
     Limbs q(mn + 1), rem(mn), prod(2 * mn + 2);
+    Num w, t2;
+    w.v.assign(mn + 2, 0);
+    t2.v.assign(mn + 2, 0);
     size_t i = 1;
     while (r1.n != 0) {
+        if (r1.n > 1) {
+            zero_above(r1, r0.n);
+            Matrix mat;
+            if (lehmer_matrix(r0.v.data(), r0.n, r1.v.data(), r1.n, mat)) {
+                apply_matrix(mat, r0, r1, w, t2);
+                // The cofactors follow the same steps with every sign positive:
+                // (u0, u1) := (a u0 + b u1, c u0 + d u1).
+                const size_t un = std::max(u0.n, u1.n);
+                zero_above(u0, un);
+                zero_above(u1, un);
+                w.v[un] = mul_1(w.v.data(), u0.v.data(), un, mat.a);
+                w.v[un] += addmul_1(w.v.data(), u1.v.data(), un, mat.b);
+                t2.v[un] = mul_1(t2.v.data(), u0.v.data(), un, mat.c);
+                t2.v[un] += addmul_1(t2.v.data(), u1.v.data(), un, mat.d);
+                w.n = normalized_size(w.v.data(), un + 1);
+                t2.n = normalized_size(t2.v.data(), un + 1);
+                std::swap(u0, w);
+                std::swap(u1, t2);
+                if (mat.odd) ++i;
+                continue;
+            }
+        }
         // (q, rem) := divmod(r0, r1)
         size_t qn, remn;
         if (r1.n == 1) {
