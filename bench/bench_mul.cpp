@@ -1,0 +1,152 @@
+// Multiplication and squaring against GMP's mpz_mul: through the ZP_MUL
+// export (register copies in and out included) and on the bare limb kernel.
+// Row arguments are operand sizes in bits.
+#include <benchmark/benchmark.h>
+#include <gmp.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "bignum/limbs.h"
+#include "frame/bytes.h"
+#include "zelph.h"
+
+namespace {
+
+using namespace zelph;
+
+Bytes random_bytes(size_t bits, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    Bytes s(bits / 8, '\0');
+    for (auto& c : s) c = static_cast<char>(rng());
+    s.back() = static_cast<char>(s.back() | 0x80);  // full size
+    return s;
+}
+
+void put(int32_t r, const Bytes& v) {
+    const intptr_t p = reinterpret_cast<intptr_t>(v.data());
+    const int32_t n = static_cast<int32_t>(v.size());
+    ZP_PUTREGADD(&p, &n, &r);
+}
+
+void set_mpz(mpz_t z, const Bytes& s) { mpz_import(z, s.size(), -1, 1, 0, 0, s.data()); }
+
+void export_product(benchmark::State& st, bool square) {
+    const size_t bits = static_cast<size_t>(st.range(0));
+    put(0, random_bytes(bits, 1));
+    put(1, random_bytes(bits, 2));
+    const int32_t a = 0, b = square ? 0 : 1, r = 2;
+    for (auto _ : st) benchmark::DoNotOptimize(ZP_MUL(&a, &b, &r));
+}
+
+void kernel_product(benchmark::State& st, bool square) {
+    const size_t bits = static_cast<size_t>(st.range(0));
+    const limbs::Limbs a = limbs::from_bytes(random_bytes(bits, 1));
+    const limbs::Limbs b = limbs::from_bytes(random_bytes(bits, 2));
+    limbs::Limbs r(a.size() + b.size());
+    for (auto _ : st) {
+        if (square)
+            limbs::sqr(r.data(), a.data(), a.size());
+        else
+            limbs::mul(r.data(), a.data(), a.size(), b.data(), b.size());
+        benchmark::ClobberMemory();
+    }
+}
+
+void gmp_product(benchmark::State& st, bool square) {
+    const size_t bits = static_cast<size_t>(st.range(0));
+    mpz_t a, b, r;
+    mpz_inits(a, b, r, nullptr);
+    set_mpz(a, random_bytes(bits, 1));
+    set_mpz(b, random_bytes(bits, 2));
+    mpz_mul(r, a, b);  // the result's storage exists before the loop
+    for (auto _ : st) {
+        mpz_mul(r, a, square ? a : b);
+        benchmark::ClobberMemory();
+    }
+    mpz_clears(a, b, r, nullptr);
+}
+
+void BM_MulExport(benchmark::State& st) { export_product(st, false); }
+void BM_MulKernel(benchmark::State& st) { kernel_product(st, false); }
+void BM_MulGmp(benchmark::State& st) { gmp_product(st, false); }
+void BM_SqrExport(benchmark::State& st) { export_product(st, true); }
+void BM_SqrKernel(benchmark::State& st) { kernel_product(st, true); }
+void BM_SqrGmp(benchmark::State& st) { gmp_product(st, true); }
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (const int64_t bits : {256, 1024, 2048, 4096, 8192, 16384, 32768, 65536, 262144, 1048576}) b->Arg(bits);
+}
+
+// Schoolbook against the size dispatch, in machine limbs: where the
+// dispatch stops winning over schoolbook is where a threshold belongs.
+void BM_TuneSchoolbook(benchmark::State& st) {
+    const size_t n = static_cast<size_t>(st.range(0));
+    const limbs::Limbs a = limbs::from_bytes(random_bytes(n * limbs::kLimbBits, 1));
+    const limbs::Limbs b = limbs::from_bytes(random_bytes(n * limbs::kLimbBits, 2));
+    limbs::Limbs r(2 * n);
+    for (auto _ : st) {
+        limbs::mul_basecase(r.data(), a.data(), n, b.data(), n);
+        benchmark::ClobberMemory();
+    }
+}
+void BM_TuneSqrSchoolbook(benchmark::State& st) {
+    const size_t n = static_cast<size_t>(st.range(0));
+    const limbs::Limbs a = limbs::from_bytes(random_bytes(n * limbs::kLimbBits, 1));
+    limbs::Limbs r(2 * n);
+    for (auto _ : st) {
+        limbs::sqr_basecase(r.data(), a.data(), n);
+        benchmark::ClobberMemory();
+    }
+}
+void BM_TuneDispatch(benchmark::State& st) {
+    const size_t n = static_cast<size_t>(st.range(0));
+    const limbs::Limbs a = limbs::from_bytes(random_bytes(n * limbs::kLimbBits, 1));
+    const limbs::Limbs b = limbs::from_bytes(random_bytes(n * limbs::kLimbBits, 2));
+    limbs::Limbs r(2 * n);
+    for (auto _ : st) {
+        limbs::mul(r.data(), a.data(), n, b.data(), n);
+        benchmark::ClobberMemory();
+    }
+}
+void BM_TuneSqrDispatch(benchmark::State& st) {
+    const size_t n = static_cast<size_t>(st.range(0));
+    const limbs::Limbs a = limbs::from_bytes(random_bytes(n * limbs::kLimbBits, 1));
+    limbs::Limbs r(2 * n);
+    for (auto _ : st) {
+        limbs::sqr(r.data(), a.data(), n);
+        benchmark::ClobberMemory();
+    }
+}
+void BM_TuneGmp(benchmark::State& st) {
+    const size_t n = static_cast<size_t>(st.range(0));
+    const Bytes x = random_bytes(n * limbs::kLimbBits, 1);
+    const Bytes y = random_bytes(n * limbs::kLimbBits, 2);
+    std::vector<mp_limb_t> a(x.size() / sizeof(mp_limb_t)), b(a.size()), r(2 * a.size());
+    std::memcpy(a.data(), x.data(), x.size());
+    std::memcpy(b.data(), y.data(), y.size());
+    for (auto _ : st) {
+        mpn_mul_n(r.data(), a.data(), b.data(), static_cast<mp_size_t>(a.size()));
+        benchmark::ClobberMemory();
+    }
+}
+
+void tune_sizes(benchmark::internal::Benchmark* b) {
+    for (const int64_t n : {4, 6, 8, 12, 16, 20, 24, 28, 32, 40, 48, 64, 80, 96, 120, 160, 200, 256, 320})
+        b->Arg(n);
+}
+
+}  // namespace
+
+BENCHMARK(BM_MulExport)->Name("mul/ZP_MUL")->Apply(sizes);
+BENCHMARK(BM_MulKernel)->Name("mul/kernel")->Apply(sizes);
+BENCHMARK(BM_MulGmp)->Name("mul/gmp")->Apply(sizes);
+BENCHMARK(BM_SqrExport)->Name("sqr/ZP_MUL")->Apply(sizes);
+BENCHMARK(BM_SqrKernel)->Name("sqr/kernel")->Apply(sizes);
+BENCHMARK(BM_SqrGmp)->Name("sqr/gmp")->Apply(sizes);
+BENCHMARK(BM_TuneSchoolbook)->Name("tune_mul/schoolbook")->Apply(tune_sizes);
+BENCHMARK(BM_TuneDispatch)->Name("tune_mul/dispatch")->Apply(tune_sizes);
+BENCHMARK(BM_TuneGmp)->Name("tune_mul/gmp")->Apply(tune_sizes);
+BENCHMARK(BM_TuneSqrSchoolbook)->Name("tune_sqr/schoolbook")->Apply(tune_sizes);
+BENCHMARK(BM_TuneSqrDispatch)->Name("tune_sqr/dispatch")->Apply(tune_sizes);
