@@ -193,8 +193,9 @@ ZP_DECL int32_t ZP_API ZP_BREAKSTRING(const int32_t* a, int32_t* w, const int32_
 
 /* ---- Arithmetic ------------------------------------------------------------ */
 
-/* register r := a + b, not trimmed: the longer operand's limb count, plus a
- * limb holding 1 when the sum carries out of the top. */
+/* register r := a + b, not trimmed: the longer operand's limb count (its
+ * high zero limbs stay), plus a limb holding 1 when the sum carries out of
+ * the top. Two operands without a whole limb give the one-limb 0. */
 ZP_DECL int32_t ZP_API ZP_ADD(const int32_t* a, const int32_t* b, const int32_t* r);
 
 /* register r := |a - b|, trimmed. Result 1 and error bit 0x8 when a < b. */
@@ -204,13 +205,16 @@ ZP_DECL int32_t ZP_API ZP_SUB(const int32_t* a, const int32_t* b, const int32_t*
 ZP_DECL int32_t ZP_API ZP_INCR(const int32_t* a, const int32_t* r);
 
 /* register r := a - 1, trimmed; zero of n limbs wraps to n limbs of
- * 0xFFFFFFFF (no report). */
+ * 0xFFFFFFFF (no report); a register without a whole limb gives the one-limb
+ * 0xFFFFFFFF. */
 ZP_DECL int32_t ZP_API ZP_DECR(const int32_t* a, const int32_t* r);
 
 /* 1 when register a is zero (empty, or only zero limbs), else 0. */
 ZP_DECL int32_t ZP_API ZP_ISZERO(const int32_t* a);
 
-/* Bit 0 of register a's first byte; 1 for an empty register. */
+/* Bit 0 of register a's first limb; 1 for an empty register (the parity
+ * test's value when there is no first byte), 0 for 1 to 3 bytes (no whole
+ * limb: zero). */
 ZP_DECL int32_t ZP_API ZP_ISODD(const int32_t* a);
 
 /* 1 when registers a and b hold identical bytes (not values), else 0. */
@@ -222,13 +226,18 @@ ZP_DECL int32_t ZP_API ZP_ISNOTEQUAL(const int32_t* a, const int32_t* b);
 /* 1 when the value of a is less than the value of b, else 0. */
 ZP_DECL int32_t ZP_API ZP_ISLESS(const int32_t* a, const int32_t* b);
 
-/* register r := 2a, not trimmed (one zero limb more when the top bit is set). */
+/* register r := 2a over a's whole limbs, not trimmed: one limb more when bit
+ * 31 of the top whole limb is set (ragged bytes after it are dropped); no
+ * whole limb gives the one-limb 0. */
 ZP_DECL int32_t ZP_API ZP_MULBY2(const int32_t* a, const int32_t* r);
 
-/* register r := a mod 2 (one limb), then register q := a div 2 (trimmed). */
+/* register r := a mod 2 (one limb), then register q := a div 2 (trimmed);
+ * when q and r are the same register it ends with the quotient. No whole
+ * limb: q := 0, r := 0. */
 ZP_DECL int32_t ZP_API ZP_DIVBY2(const int32_t* a, const int32_t* q, const int32_t* r);
 
-/* register r := a * b, trimmed. */
+/* register r := a * b, trimmed (an operand without a whole limb is zero, so
+ * the product is the one-limb 0). */
 ZP_DECL int32_t ZP_API ZP_MUL(const int32_t* a, const int32_t* b, const int32_t* r);
 
 /* register r := a mod b, then register q := a div b, both trimmed. When the
