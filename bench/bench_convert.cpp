@@ -163,87 +163,60 @@ void baseline_base64_decode(const std::string& in, std::string& out) {
     }
 }
 
+// One text form: its two exports, the two plain loops, and its text length
+// for n number bytes.
+struct Form {
+    Export encode, decode;
+    void (*loop_encode)(const std::string&, std::string&);
+    void (*loop_decode)(const std::string&, std::string&);
+    size_t text_per_3_bytes;
+};
+
+const Form kHex{ZP_HUGE2HEX, ZP_HEX2HUGE, baseline_huge2hex, baseline_hex2huge, 6};
+const Form kBin{ZP_HUGE2BIN, ZP_BIN2HUGE, baseline_huge2bin, baseline_bin2huge, 24};
+const Form kBase64{ZP_HUGE2BASE64, ZP_BASE642HUGE, baseline_base64_encode, baseline_base64_decode, 4};
+
 // The number bytes of each case: a multiple of 12 so that every form is whole.
 size_t number_bytes(benchmark::State& st) { return size_t(st.range(0)) / 12 * 12; }
 
-template <void (*Loop)(const std::string&, std::string&)>
-void run_baseline(benchmark::State& st, const std::string& in, size_t out_size, int64_t bytes) {
+void run_loop(benchmark::State& st, void (*loop)(const std::string&, std::string&), const std::string& in,
+              size_t out_size, size_t n) {
     std::string out(out_size, '\0');
     for (auto _ : st) {
-        Loop(in, out);
+        loop(in, out);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    st.SetBytesProcessed(int64_t(st.iterations()) * bytes);
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(n));
 }
 
-void BM_Huge2Hex(benchmark::State& st) {
+template <const Form& F>
+void BM_Encode(benchmark::State& st) {
     const size_t n = number_bytes(st);
-    run_export(st, ZP_HUGE2HEX, random_bytes(n), int64_t(n));
-}
-void BM_Baseline_Huge2Hex(benchmark::State& st) {
-    const size_t n = number_bytes(st);
-    run_baseline<baseline_huge2hex>(st, random_bytes(n), 2 * n, int64_t(n));
+    run_export(st, F.encode, random_bytes(n), int64_t(n));
 }
 
-void BM_Hex2Huge(benchmark::State& st) {
+template <const Form& F>
+void BM_Decode(benchmark::State& st) {
     const size_t n = number_bytes(st);
     put(0, random_bytes(n));
     const int32_t a = 0, b = 2;
-    ZP_HUGE2HEX(&a, &b);
-    run_export(st, ZP_HEX2HUGE, get(2), int64_t(n));
-}
-void BM_Baseline_Hex2Huge(benchmark::State& st) {
-    const size_t n = number_bytes(st);
-    std::string text(2 * n, '\0');
-    baseline_huge2hex(random_bytes(n), text);
-    run_baseline<baseline_hex2huge>(st, text, n, int64_t(n));
+    F.encode(&a, &b);
+    run_export(st, F.decode, get(2), int64_t(n));
 }
 
-void BM_Huge2Bin(benchmark::State& st) {
+template <const Form& F>
+void BM_LoopEncode(benchmark::State& st) {
     const size_t n = number_bytes(st);
-    run_export(st, ZP_HUGE2BIN, random_bytes(n), int64_t(n));
-}
-void BM_Baseline_Huge2Bin(benchmark::State& st) {
-    const size_t n = number_bytes(st);
-    run_baseline<baseline_huge2bin>(st, random_bytes(n), 8 * n, int64_t(n));
+    run_loop(st, F.loop_encode, random_bytes(n), n / 3 * F.text_per_3_bytes, n);
 }
 
-void BM_Bin2Huge(benchmark::State& st) {
+template <const Form& F>
+void BM_LoopDecode(benchmark::State& st) {
     const size_t n = number_bytes(st);
-    put(0, random_bytes(n));
-    const int32_t a = 0, b = 2;
-    ZP_HUGE2BIN(&a, &b);
-    run_export(st, ZP_BIN2HUGE, get(2), int64_t(n));
-}
-void BM_Baseline_Bin2Huge(benchmark::State& st) {
-    const size_t n = number_bytes(st);
-    std::string text(8 * n, '\0');
-    baseline_huge2bin(random_bytes(n), text);
-    run_baseline<baseline_bin2huge>(st, text, n, int64_t(n));
-}
-
-void BM_Huge2Base64(benchmark::State& st) {
-    const size_t n = number_bytes(st);
-    run_export(st, ZP_HUGE2BASE64, random_bytes(n), int64_t(n));
-}
-void BM_Baseline_Base64Encode(benchmark::State& st) {
-    const size_t n = number_bytes(st);
-    run_baseline<baseline_base64_encode>(st, random_bytes(n), n / 3 * 4, int64_t(n));
-}
-
-void BM_Base642Huge(benchmark::State& st) {
-    const size_t n = number_bytes(st);
-    put(0, random_bytes(n));
-    const int32_t a = 0, b = 2;
-    ZP_HUGE2BASE64(&a, &b);
-    run_export(st, ZP_BASE642HUGE, get(2), int64_t(n));
-}
-void BM_Baseline_Base64Decode(benchmark::State& st) {
-    const size_t n = number_bytes(st);
-    std::string text(n / 3 * 4, '\0');
-    baseline_base64_encode(random_bytes(n), text);
-    run_baseline<baseline_base64_decode>(st, text, n, int64_t(n));
+    std::string text(n / 3 * F.text_per_3_bytes, '\0');
+    F.loop_encode(random_bytes(n), text);
+    run_loop(st, F.loop_decode, text, n, n);
 }
 
 }  // namespace
@@ -262,15 +235,15 @@ BENCHMARK(BM_Gmp_SetStr)->Name("dec2huge/gmp")->Apply(decimal_sizes);
 BENCHMARK(BM_Huge2Dec)->Name("huge2dec/ZP_HUGE2DEC")->Apply(decimal_sizes);
 BENCHMARK(BM_Gmp_GetStr)->Name("huge2dec/gmp")->Apply(decimal_sizes);
 
-BENCHMARK(BM_Huge2Hex)->Name("huge2hex/ZP_HUGE2HEX")->Apply(linear_sizes);
-BENCHMARK(BM_Baseline_Huge2Hex)->Name("huge2hex/loop")->Apply(linear_sizes);
-BENCHMARK(BM_Hex2Huge)->Name("hex2huge/ZP_HEX2HUGE")->Apply(linear_sizes);
-BENCHMARK(BM_Baseline_Hex2Huge)->Name("hex2huge/loop")->Apply(linear_sizes);
-BENCHMARK(BM_Huge2Bin)->Name("huge2bin/ZP_HUGE2BIN")->Apply(linear_sizes);
-BENCHMARK(BM_Baseline_Huge2Bin)->Name("huge2bin/loop")->Apply(linear_sizes);
-BENCHMARK(BM_Bin2Huge)->Name("bin2huge/ZP_BIN2HUGE")->Apply(linear_sizes);
-BENCHMARK(BM_Baseline_Bin2Huge)->Name("bin2huge/loop")->Apply(linear_sizes);
-BENCHMARK(BM_Huge2Base64)->Name("huge2base64/ZP_HUGE2BASE64")->Apply(linear_sizes);
-BENCHMARK(BM_Baseline_Base64Encode)->Name("huge2base64/loop")->Apply(linear_sizes);
-BENCHMARK(BM_Base642Huge)->Name("base642huge/ZP_BASE642HUGE")->Apply(linear_sizes);
-BENCHMARK(BM_Baseline_Base64Decode)->Name("base642huge/loop")->Apply(linear_sizes);
+BENCHMARK(BM_Encode<kHex>)->Name("huge2hex/ZP_HUGE2HEX")->Apply(linear_sizes);
+BENCHMARK(BM_LoopEncode<kHex>)->Name("huge2hex/loop")->Apply(linear_sizes);
+BENCHMARK(BM_Decode<kHex>)->Name("hex2huge/ZP_HEX2HUGE")->Apply(linear_sizes);
+BENCHMARK(BM_LoopDecode<kHex>)->Name("hex2huge/loop")->Apply(linear_sizes);
+BENCHMARK(BM_Encode<kBin>)->Name("huge2bin/ZP_HUGE2BIN")->Apply(linear_sizes);
+BENCHMARK(BM_LoopEncode<kBin>)->Name("huge2bin/loop")->Apply(linear_sizes);
+BENCHMARK(BM_Decode<kBin>)->Name("bin2huge/ZP_BIN2HUGE")->Apply(linear_sizes);
+BENCHMARK(BM_LoopDecode<kBin>)->Name("bin2huge/loop")->Apply(linear_sizes);
+BENCHMARK(BM_Encode<kBase64>)->Name("huge2base64/ZP_HUGE2BASE64")->Apply(linear_sizes);
+BENCHMARK(BM_LoopEncode<kBase64>)->Name("huge2base64/loop")->Apply(linear_sizes);
+BENCHMARK(BM_Decode<kBase64>)->Name("base642huge/ZP_BASE642HUGE")->Apply(linear_sizes);
+BENCHMARK(BM_LoopDecode<kBase64>)->Name("base642huge/loop")->Apply(linear_sizes);

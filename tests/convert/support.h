@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <random>
 #include <string>
 
@@ -51,6 +52,20 @@ inline std::string random_text(std::mt19937_64& rng, size_t n, std::string_view 
     std::string s(n, '\0');
     for (auto& c : s) c = alphabet[rng() % alphabet.size()];
     return s;
+}
+
+// The limbs holding the given values, limb 0 first.
+inline Bytes limbs(std::initializer_list<uint32_t> values) {
+    Bytes s;
+    for (uint32_t v : values) s += one_limb(v);
+    return s;
+}
+
+// What conversion fn writes for s into a destination that held something.
+inline Bytes converted(void (*fn)(BytesView, Bytes&), BytesView s) {
+    Bytes out = "untouched";
+    fn(s, out);
+    return out;
 }
 
 // RAII mpz_t.

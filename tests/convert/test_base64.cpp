@@ -13,11 +13,7 @@ using namespace zelph::test;
 
 namespace {
 
-std::string encode(BytesView s) {
-    Bytes t = "untouched";
-    z_Huge2Base64(s, t);
-    return t;
-}
+std::string encode(BytesView s) { return converted(z_Huge2Base64, s); }
 
 // What the export stores, and whether the kept count was a multiple of 4.
 struct Decoded {

@@ -10,23 +10,8 @@ using namespace zelph::test;
 
 namespace {
 
-Bytes limbs(std::initializer_list<uint32_t> values) {
-    Bytes s;
-    for (uint32_t v : values) s += one_limb(v);
-    return s;
-}
-
-Bytes dec2huge(BytesView s) {
-    Bytes r = "untouched";
-    z_Dec2Huge(s, r);
-    return r;
-}
-
-std::string huge2dec(BytesView n) {
-    Bytes t = "untouched";
-    z_Huge2Dec(n, t);
-    return t;
-}
+Bytes dec2huge(BytesView s) { return converted(z_Dec2Huge, s); }
+std::string huge2dec(BytesView n) { return converted(z_Huge2Dec, n); }
 
 // The trimmed limbs of v, as z_Dec2Huge gives a non-zero value.
 Bytes trimmed_limbs(const mpz_t v) {

@@ -13,35 +13,10 @@ using namespace zelph::test;
 
 namespace {
 
-Bytes limbs(std::initializer_list<uint32_t> values) {
-    Bytes s;
-    for (uint32_t v : values) s += one_limb(v);
-    return s;
-}
-
-Bytes hex2huge(BytesView s) {
-    Bytes r = "untouched";
-    z_Hex2Huge(s, r);
-    return r;
-}
-
-Bytes bin2huge(BytesView s) {
-    Bytes r = "untouched";
-    z_Bin2Huge(s, r);
-    return r;
-}
-
-std::string huge2hex(BytesView n) {
-    Bytes t = "untouched";
-    z_Huge2Hex(n, t);
-    return t;
-}
-
-std::string huge2bin(BytesView n) {
-    Bytes t = "untouched";
-    z_Huge2Bin(n, t);
-    return t;
-}
+Bytes hex2huge(BytesView s) { return converted(z_Hex2Huge, s); }
+Bytes bin2huge(BytesView s) { return converted(z_Bin2Huge, s); }
+std::string huge2hex(BytesView n) { return converted(z_Huge2Hex, n); }
+std::string huge2bin(BytesView n) { return converted(z_Huge2Bin, n); }
 
 std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
