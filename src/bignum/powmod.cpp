@@ -2,9 +2,11 @@
 //
 // z_PowMod scans the exponent from the top with a sliding window over a
 // table of odd powers of the base. Odd moduli use Montgomery arithmetic
-// (product or square, then one REDC pass: no division at all); even moduli
-// reduce every product by a long division with a divisor normalised once.
-// Both give a^e mod m exactly, so the result is the same as the plain
+// (product or square, then one REDC pass: no division at all). An even
+// modulus 2^k mo is split: the power modulo the odd part mo by Montgomery,
+// modulo 2^k by truncated products with the exponent reduced by the order of
+// the group, then the two are recombined (Chinese remainder theorem).
+// Every path gives a^e mod m exactly, so the result is the same as the plain
 // square-and-multiply with a full division after every product: trimmed and
 // below m, and the one-limb 1 for e = 0 whatever m is.
 //
@@ -109,58 +111,42 @@ private:
     Limbs t_;
 };
 
-// Residues modulo any m of n limbs, each product reduced by a long division
-// with the divisor normalised once.
-class DivisionReducer {
+// Residues modulo 2^k in ceil(k / B) limbs: products truncated.
+class Pow2Ring {
 public:
-    DivisionReducer(const limb_t* m, size_t n)
-        : n_(n), shift_(limbs::leading_zeros(m[n - 1])), d_(m, m + n), t_(2 * n + 1), q_(n + 2), d1_(m[n - 1]) {
-        if (shift_ != 0) limbs::lshift(d_.data(), m, n, shift_);
-        v_ = n >= 2 ? limbs::reciprocal_3by2(d_[n - 1], d_[n - 2]) : 0;
-    }
+    explicit Pow2Ring(size_t k)
+        : n_((k + kLimbBits - 1) / kLimbBits),
+          mask_(k % kLimbBits == 0 ? ~limb_t(0) : (limb_t(1) << (k % kLimbBits)) - 1),
+          t_(2 * n_) {}
 
     size_t size() const noexcept { return n_; }
 
     void mul(limb_t* r, const limb_t* x, const limb_t* y) {
         limbs::mul(t_.data(), x, n_, y, n_);
-        reduce(r);
+        truncate(r);
     }
     void sqr(limb_t* r, const limb_t* x) {
         limbs::sqr(t_.data(), x, n_);
-        reduce(r);
+        truncate(r);
     }
-    void to_form(limb_t* r, const limb_t* x) { std::memcpy(r, x, n_ * sizeof(limb_t)); }
-    void from_form(limb_t* r, const limb_t* x) { std::memcpy(r, x, n_ * sizeof(limb_t)); }
+    // x mod 2^k from the first xn limbs of x, into n limbs.
+    void reduce(limb_t* r, const limb_t* x, size_t xn) const noexcept {
+        const size_t c = std::min(xn, n_);
+        std::copy(x, x + c, r);
+        std::fill(r + c, r + n_, limb_t(0));
+        r[n_ - 1] &= mask_;
+    }
+    void mask(limb_t* r) const noexcept { r[n_ - 1] &= mask_; }
 
 private:
-    // r := t mod m for the product t (2n limbs, below m^2).
-    void reduce(limb_t* r) {
-        const size_t n = n_;
-        if (n == 1) {
-            r[0] = limbs::mod_1(t_.data(), 2, d1_);
-            return;
-        }
-        limb_t* t = t_.data();
-        if (shift_ != 0) {
-            t[2 * n] = limbs::lshift(t, t, 2 * n, shift_);
-        } else {
-            t[2 * n] = 0;
-        }
-        limbs::div_schoolbook(q_.data(), t, 2 * n + 1, d_.data(), n, v_);
-        if (shift_ != 0) {
-            limbs::rshift(r, t, n, shift_);
-        } else {
-            std::memcpy(r, t, n * sizeof(limb_t));
-        }
+    void truncate(limb_t* r) noexcept {
+        std::copy(t_.begin(), t_.begin() + static_cast<std::ptrdiff_t>(n_), r);
+        r[n_ - 1] &= mask_;
     }
 
     size_t n_;
-    unsigned shift_;
-    Limbs d_;
+    limb_t mask_;
     Limbs t_;
-    Limbs q_;
-    limbs::Divisor1 d1_;  // the modulus itself when it is a single limb
-    limb_t v_ = 0;
 };
 
 // r := x^e (e with en >= 1 limbs, top limb non-zero) in the ring's form,
@@ -205,6 +191,120 @@ void window_pow(Ring& ring, limb_t* r, const limb_t* x, const limb_t* e, size_t 
 
 bool is_value_one(const limb_t* a, size_t n) noexcept { return n == 1 && a[0] == 1; }
 
+// r := x^e mod m for odd m (mn limbs, normalised), x below m; e of en >= 1
+// limbs with its top limb non-zero.
+void powmod_odd(limb_t* r, const limb_t* x, const limb_t* e, size_t en, const limb_t* m, size_t mn) {
+    Montgomery ring(m, mn);
+    Limbs y(mn), acc(mn);
+    ring.to_form(y.data(), x);
+    window_pow(ring, acc.data(), y.data(), e, en);
+    ring.from_form(r, acc.data());
+}
+
+// r := x^e mod 2^k (ceil(k / B) limbs); x of xn limbs, e >= 1.
+void powmod_pow2(limb_t* r, const limb_t* x, size_t xn, const limb_t* e, size_t en, size_t k) {
+    Pow2Ring ring(k);
+    const size_t n = ring.size();
+    Limbs base(n);
+    ring.reduce(base.data(), x, xn);
+    std::fill(r, r + n, limb_t(0));
+    const size_t bn = limbs::normalized_size(base.data(), n);
+    if (bn == 0) return;
+    if ((base[0] & 1) == 0) {
+        // x = 2^v u: x^e is 0 mod 2^k once e v >= k, so only e < k is left.
+        size_t v = 0;
+        while (base[v / kLimbBits] == 0) v += kLimbBits;
+        v += static_cast<size_t>(std::countr_zero(base[v / kLimbBits]));
+        if (en > 1 || e[0] >= k || e[0] * v >= k) return;
+        window_pow(ring, r, base.data(), e, 1);
+        return;
+    }
+    // Odd x: its order divides 2^t, t = k - 2 (k >= 3), 1 (k = 2), 0 (k = 1).
+    const size_t t = k >= 3 ? k - 2 : k - 1;
+    Limbs er((t + kLimbBits - 1) / kLimbBits + 1, 0);
+    const size_t copy = std::min(en, er.size());
+    std::copy(e, e + copy, er.begin());
+    for (size_t i = 0; i < er.size(); ++i) {
+        const size_t lo = i * kLimbBits;
+        if (lo >= t) {
+            er[i] = 0;
+        } else if (t - lo < kLimbBits) {
+            er[i] &= (limb_t(1) << (t - lo)) - 1;
+        }
+    }
+    const size_t ern = limbs::normalized_size(er.data(), er.size());
+    if (ern == 0) {
+        r[0] = 1;
+        return;
+    }
+    window_pow(ring, r, base.data(), er.data(), ern);
+}
+
+// r := x^e mod m for even m = 2^k mo (mn limbs, normalised), x below m: the
+// power modulo the odd part by Montgomery, modulo 2^k by truncated products,
+// recombined as x1 + mo ((x2 - x1) mo^-1 mod 2^k).
+void powmod_even(limb_t* r, const limb_t* x, const limb_t* e, size_t en, const limb_t* m, size_t mn) {
+    size_t k = 0;
+    while (m[k / kLimbBits] == 0) k += kLimbBits;
+    k += static_cast<size_t>(std::countr_zero(m[k / kLimbBits]));
+    const size_t xn = limbs::normalized_size(x, mn);
+    // The odd part mo and x1 = x^e mod mo.
+    Limbs mo(mn, 0);
+    const size_t skip = k / kLimbBits;
+    if (k % kLimbBits != 0) {
+        limbs::rshift(mo.data(), m + skip, mn - skip, static_cast<unsigned>(k % kLimbBits));
+    } else {
+        std::copy(m + skip, m + mn, mo.begin());
+    }
+    const size_t mon = limbs::normalized_size(mo.data(), mn);
+    Limbs x1(mon, 0);
+    if (!is_value_one(mo.data(), mon)) {
+        Limbs b(mon, 0);
+        if (xn < mon || (xn == mon && limbs::cmp(x, mo.data(), mon) < 0)) {
+            std::copy(x, x + xn, b.begin());
+        } else {
+            Limbs q(xn - mon + 1);
+            limbs::divrem(q.data(), b.data(), x, xn, mo.data(), mon);
+        }
+        powmod_odd(x1.data(), b.data(), e, en, mo.data(), mon);
+    }
+    // x2 = x^e mod 2^k.
+    Pow2Ring ring(k);
+    const size_t kn = ring.size();
+    Limbs x2(kn);
+    powmod_pow2(x2.data(), x, std::max<size_t>(xn, 1), e, en, k);
+    // inv = mo^-1 mod 2^k by Newton's iteration, from the inverse mod B.
+    Limbs mok(kn), inv(kn, 0), t(kn), two(kn, 0);
+    ring.reduce(mok.data(), mo.data(), mon);
+    inv[0] = ~neg_inverse(mo[0]) + 1;
+    ring.mask(inv.data());
+    two[0] = 2;
+    for (size_t bits = kLimbBits; bits < k; bits *= 2) {
+        ring.mul(t.data(), mok.data(), inv.data());
+        limbs::sub_n(t.data(), two.data(), t.data(), kn);
+        ring.mask(t.data());
+        ring.mul(inv.data(), inv.data(), t.data());
+    }
+    // y = (x2 - x1) inv mod 2^k; r = x1 + mo y.
+    Limbs d(kn);
+    ring.reduce(t.data(), x1.data(), mon);
+    limbs::sub_n(d.data(), x2.data(), t.data(), kn);
+    ring.mask(d.data());
+    Limbs y(kn);
+    ring.mul(y.data(), d.data(), inv.data());
+    const size_t yn = limbs::normalized_size(y.data(), kn);
+    Limbs sum(mon + kn + 1, 0);
+    if (yn != 0) {
+        if (mon >= yn) {
+            limbs::mul(sum.data(), mo.data(), mon, y.data(), yn);
+        } else {
+            limbs::mul(sum.data(), y.data(), yn, mo.data(), mon);
+        }
+    }
+    limbs::add(sum.data(), sum.data(), sum.size(), x1.data(), mon);
+    std::copy(sum.begin(), sum.begin() + static_cast<std::ptrdiff_t>(mn), r);
+}
+
 }  // namespace
 
 void z_PowMod(BytesView a, BytesView e, BytesView m, Bytes& r) {
@@ -236,16 +336,11 @@ void z_PowMod(BytesView a, BytesView e, BytesView m, Bytes& r) {
         r = one_limb(0);
         return;
     }
-    Limbs y(mn), out(mn);
+    Limbs out(mn);
     if ((mv[0] & 1) != 0) {
-        Montgomery ring(mv.data(), mn);
-        ring.to_form(y.data(), x.data());
-        Limbs acc(mn);
-        window_pow(ring, acc.data(), y.data(), ev.data(), en);
-        ring.from_form(out.data(), acc.data());
+        powmod_odd(out.data(), x.data(), ev.data(), en, mv.data(), mn);
     } else {
-        DivisionReducer ring(mv.data(), mn);
-        window_pow(ring, out.data(), x.data(), ev.data(), en);
+        powmod_even(out.data(), x.data(), ev.data(), en, mv.data(), mn);
     }
     r = to_bytes_trimmed(out.data(), mn);
 }

@@ -104,6 +104,48 @@ TEST(PowMod, AgainstGmp) {
     }
 }
 
+TEST(PowMod, EvenModuliAgainstGmp) {
+    // m = 2^k mo: every split of the two parts, bases with few and many
+    // factors of two, exponents around k and far beyond it.
+    OperandSource src(test_seed());
+    const size_t ks[] = {1, 2, 3, 4, 31, 32, 33, 63, 64, 65, 127, 200};
+    const size_t odd_words[] = {0, 1, 3, 30};
+    for (const size_t k : ks) {
+        for (const size_t ow : odd_words) {
+            Mpz mo, m;
+            if (ow == 0) {
+                mpz_set_ui(mo, 1);
+            } else {
+                mpz_of(mo, src.operand(ow) + one_limb(static_cast<uint32_t>(src.next()) | 1));
+                mpz_setbit(mo, 0);
+            }
+            mpz_mul_2exp(m, mo, k);
+            const Bytes mb = trimmed_bytes_of(m);
+            for (int round = 0; round < 12; ++round) {
+                Mpz a, e, want;
+                mpz_of(a, src.operand(1 + src.below(mb.size() / 4 + 2)));
+                switch (round % 4) {
+                    case 0: mpz_setbit(a, 0); break;                         // odd
+                    case 1: mpz_mul_2exp(a, a, 1 + src.below(k + 2)); break;  // 2^v u
+                    case 2: mpz_mul(a, a, mo); break;                         // 0 mod mo
+                    default: break;
+                }
+                if (round < 6) {
+                    const unsigned long picks[] = {1, 2, 3, k - 1, k, k + 1};
+                    mpz_set_ui(e, picks[round % 6]);
+                } else {
+                    mpz_of(e, src.operand(1 + src.below(8)));
+                    if (mpz_sgn(e.z) == 0) mpz_set_ui(e, 5);
+                }
+                mpz_powm(want, a, e, m);
+                Bytes r;
+                z_PowMod(trimmed_bytes_of(a), trimmed_bytes_of(e), mb, r);
+                ASSERT_EQ(r, trimmed_bytes_of(want)) << "k=" << k << " odd words=" << ow << " round " << round;
+            }
+        }
+    }
+}
+
 TEST(Pow, MatchesReferenceAndGmp) {
     OperandSource src(test_seed());
     for (int round = 0; round < 400; ++round) {
