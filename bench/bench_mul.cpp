@@ -133,7 +133,7 @@ void BM_TuneGmp(benchmark::State& st) {
 }
 
 void tune_sizes(benchmark::internal::Benchmark* b) {
-    for (const int64_t n : {4, 6, 8, 12, 16, 20, 24, 28, 32, 40, 48, 64, 80, 96, 120, 160, 200, 256, 320})
+    for (const int64_t n : {4, 6, 8, 12, 16, 20, 24, 28, 32, 40, 48, 56, 64, 80, 96, 120, 160, 200, 256, 320, 400, 512, 768, 1024})
         b->Arg(n);
 }
 

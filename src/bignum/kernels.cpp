@@ -159,18 +159,26 @@ bool select_product_loops(bool fast) noexcept {
 
 // ---- Conversion at the register boundary -------------------------------------
 
-Limbs from_bytes(BytesView s, size_t* words_out) {
+void load_bytes(limb_t* out, BytesView s) noexcept {
     const size_t words = s.size() / 4;
-    if (words_out != nullptr) *words_out = words;
-    Limbs out((words + kWordsPerLimb - 1) / kWordsPerLimb);
+    const size_t n = limbs_for_bytes(s.size());
+    if (n == 0) return;
+    out[n - 1] = 0;  // the half limb above an odd word count
     if constexpr (std::endian::native == std::endian::little) {
-        if (words != 0) std::memcpy(out.data(), s.data(), words * 4);
+        std::memcpy(out, s.data(), words * 4);
     } else {
+        std::fill(out, out + n, limb_t(0));
         for (size_t i = 0; i < words; ++i) {
             const limb_t w = load_le32(s.data() + 4 * i);
             out[i / kWordsPerLimb] |= w << (32 * (i % kWordsPerLimb));
         }
     }
+}
+
+Limbs from_bytes(BytesView s, size_t* words_out) {
+    if (words_out != nullptr) *words_out = s.size() / 4;
+    Limbs out(limbs_for_bytes(s.size()));
+    load_bytes(out.data(), s);
     return out;
 }
 

@@ -38,6 +38,12 @@ using Limbs = std::vector<limb_t>;
 // 32-bit limbs read.
 Limbs from_bytes(BytesView s, size_t* words_out = nullptr);
 
+// Machine limbs that hold the whole 32-bit limbs of a string of `bytes`.
+constexpr size_t limbs_for_bytes(size_t bytes) noexcept { return (bytes / 4 + kWordsPerLimb - 1) / kWordsPerLimb; }
+
+// from_bytes into caller storage of limbs_for_bytes(s.size()) limbs.
+void load_bytes(limb_t* out, BytesView s) noexcept;
+
 // Exactly `words` 32-bit limbs of a (zero-extended when a is shorter).
 Bytes to_bytes(const limb_t* a, size_t n, size_t words);
 
@@ -93,10 +99,10 @@ bool select_product_loops(bool fast) noexcept;
 // schoolbook squaring from kSqrBasecaseThreshold limbs (below it the plain
 // product is faster) up to kSqrKaratsubaThreshold.
 constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 40 : 40;
-constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 120 : 160;
+constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : 160;
 constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : 8;
-constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 48 : 64;
-constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 160 : 200;
+constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 64 : 64;
+constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 200 : 200;
 
 // r := a * b with an >= bn >= 1; r has an + bn limbs and overlaps neither input.
 // Picks schoolbook, Karatsuba or Toom-3 by size.

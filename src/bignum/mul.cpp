@@ -11,6 +11,7 @@
 // size. All recursion works in one scratch block allocated at the top.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "bignum/bignum.h"
 #include "bignum/limbs.h"
@@ -38,22 +39,17 @@ inline void sqr_diagonal_add(limb_t* r, const limb_t* a, size_t n) noexcept {
 
 // ---- Scratch sizes -------------------------------------------------------------
 
-size_t kara_scratch(size_t n, size_t threshold) noexcept {
-    size_t total = 0;
-    while (n >= threshold) {
+// Limbs of scratch the dispatch below needs for an n-limb product, exactly
+// as the layouts of kara_*_n and toom3_*_n use it.
+size_t scratch_for(size_t n, size_t kara_threshold, size_t toom_threshold) noexcept {
+    if (n < kara_threshold) return 0;
+    if (n < toom_threshold) {
         const size_t lo = n - n / 2;
-        total += 2 * lo + 2 * lo + 2;
-        n = lo;
+        return 2 * lo + std::max(2 * lo + 1, scratch_for(lo, kara_threshold, toom_threshold));
     }
-    return total;
-}
-
-// Toom-3 pieces: k = ceil(n/3); five products of k+1 limbs at most, each
-// 2k+2 limbs, plus the evaluated operands.
-size_t toom3_scratch(size_t n, size_t kara_threshold, size_t toom_threshold) noexcept {
-    if (n < toom_threshold) return kara_scratch(n, kara_threshold);
     const size_t k = (n + 2) / 3;
-    return 6 * (2 * k + 2) + 6 * (k + 1) + 8 + toom3_scratch(k + 1, kara_threshold, toom_threshold);
+    const size_t vn = k + 1, wn = 2 * k + 2;
+    return 4 * wn + 1 + 4 * vn + scratch_for(vn, kara_threshold, toom_threshold);
 }
 
 void mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s);
@@ -307,8 +303,11 @@ void sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
         toom3_sqr_n(r, a, n, s);
 }
 
-size_t mul_scratch(size_t n) noexcept { return toom3_scratch(n, kMulKaratsubaThreshold, kMulToom3Threshold); }
-size_t sqr_scratch(size_t n) noexcept { return toom3_scratch(n, kSqrKaratsubaThreshold, kSqrToom3Threshold); }
+size_t mul_scratch(size_t n) noexcept { return scratch_for(n, kMulKaratsubaThreshold, kMulToom3Threshold); }
+size_t sqr_scratch(size_t n) noexcept { return scratch_for(n, kSqrKaratsubaThreshold, kSqrToom3Threshold); }
+
+// Storage that is written before it is read: no zero fill.
+std::unique_ptr<limb_t[]> uninitialised(size_t n) { return std::unique_ptr<limb_t[]>(new limb_t[n]); }
 
 }  // namespace
 
@@ -338,8 +337,8 @@ void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
         sqr(r, a, an);
         return;
     }
-    Limbs scratch(mul_scratch(bn) + (an > bn ? 2 * bn : 0));
-    limb_t* const s = scratch.data();
+    const auto scratch = uninitialised(mul_scratch(bn) + (an > bn ? 2 * bn : 0));
+    limb_t* const s = scratch.get();
     mul_n(r, a, b, bn, s);
     if (an == bn) return;
     // The rest of a in pieces of bn limbs, each product added at its offset.
@@ -365,35 +364,45 @@ void sqr(limb_t* r, const limb_t* a, size_t n) {
         sqr_n(r, a, n, nullptr);
         return;
     }
-    Limbs scratch(sqr_scratch(n));
-    sqr_n(r, a, n, scratch.data());
+    const auto scratch = uninitialised(sqr_scratch(n));
+    sqr_n(r, a, n, scratch.get());
 }
 
 }  // namespace limbs
 
 void z_Mul(BytesView a, BytesView b, Bytes& r) {
     using namespace limbs;
+    // One block for both operands and the product.
     const bool square = a.data() == b.data() && a.size() == b.size();
-    Limbs x = from_bytes(a);
-    const size_t xn = normalized_size(x.data(), x.size());
-    Limbs y;
+    const size_t xl = limbs_for_bytes(a.size());
+    const size_t yl = square ? 0 : limbs_for_bytes(b.size());
+    const auto block = uninitialised(2 * xl + 2 * yl + (square ? xl : 0) + 1);
+    limb_t* x = block.get();
+    limb_t* y = x + xl;
+    load_bytes(x, a);
+    size_t xn = normalized_size(x, xl);
     size_t yn = xn;
-    if (!square) {
-        y = from_bytes(b);
-        yn = normalized_size(y.data(), y.size());
+    if (square) {
+        y = x;
+    } else {
+        load_bytes(y, b);
+        yn = normalized_size(y, yl);
     }
     if (xn == 0 || yn == 0) {
         r = one_limb(0);
         return;
     }
-    Limbs p(xn + yn);
-    if (square)
-        sqr(p.data(), x.data(), xn);
-    else if (xn >= yn)
-        mul(p.data(), x.data(), xn, y.data(), yn);
-    else
-        mul(p.data(), y.data(), yn, x.data(), xn);
-    r = to_bytes_trimmed(p.data(), p.size());
+    limb_t* const p = y + (square ? xl : yl);
+    if (square) {
+        sqr(p, x, xn);
+    } else {
+        if (xn < yn) {
+            std::swap(x, y);
+            std::swap(xn, yn);
+        }
+        mul(p, x, xn, y, yn);
+    }
+    r = to_bytes_trimmed(p, xn + yn);
 }
 
 }  // namespace zelph
