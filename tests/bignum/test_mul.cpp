@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "arith_oracle.h"
 #include "bignum/bignum.h"
@@ -241,4 +247,47 @@ TEST(Mul, HugeOperands) {
     Bytes r;
     z_Mul(a, b, r);
     ASSERT_EQ(r, product_of(a, b));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELPH_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELPH_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+// A product whose storage cannot be had: -1, and every register as it was.
+TEST(Mul, ExhaustedStorageWritesNothing) {
+#if !defined(__linux__) || defined(ZELPH_TEST_UNDER_ASAN)
+    GTEST_SKIP() << "needs an address-space limit (Linux, no sanitizer)";
+#else
+    OperandSource src(test_seed());
+    const Bytes a = src.operand((size_t(2) << 20) / 4);
+    const Bytes b = src.operand((size_t(2) << 20) / 4);
+    put(0, a);
+    put(1, b);
+    put(2, "keep");
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    ASSERT_GT(pages, 0);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit tight = old;
+    // Room for the operand copies, not for the product and its scratch.
+    tight.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t(8) << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const int32_t r0 = 0, r1 = 1, r2 = 2;
+    const int32_t rc = ZP_MUL(&r0, &r1, &r2);
+    const int32_t rc_self = ZP_MUL(&r0, &r0, &r0);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(rc_self, -1);
+    EXPECT_EQ(get(0), a);
+    EXPECT_EQ(get(1), b);
+    EXPECT_EQ(get(2), "keep");
+    // With the storage back the same call works.
+    EXPECT_EQ(ZP_MUL(&r0, &r1, &r2), 0);
+    EXPECT_EQ(get(2), product_of(a, b));
+#endif
 }
