@@ -26,7 +26,7 @@ namespace limbs {
 namespace {
 
 // Divisor size (limbs) from which balanced divisions are split recursively.
-constexpr size_t kDcDivThreshold = 80;
+constexpr size_t kDcDivThreshold = 32;
 
 }  // namespace
 

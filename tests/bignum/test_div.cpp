@@ -85,7 +85,8 @@ TEST(Div, DivremAgainstGmp) {
     }
     // Divisor and quotient sizes on both sides of the divide-and-conquer
     // threshold, balanced and unbalanced.
-    const size_t sizes[][2] = {{160, 80},  {161, 80},  {300, 150}, {400, 100}, {500, 240}, {700, 260},
+    const size_t sizes[][2] = {{64, 32},   {65, 32},   {70, 33},   {100, 40},  {160, 80},
+                               {161, 80},  {300, 150}, {400, 100}, {500, 240}, {700, 260},
                                {260, 200}, {330, 170}, {900, 300}, {1000, 81}, {2000, 700}};
     for (const auto& s : sizes) {
         for (int k = 0; k < 3; ++k) {
