@@ -63,8 +63,9 @@ void BM_DivGmp(benchmark::State& st) { gmp_div(st, true); }
 void BM_ModGmp(benchmark::State& st) { gmp_div(st, false); }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    const int64_t rows[][2] = {{4096, 2048}, {2048, 1024}, {8192, 4096}, {16384, 8192}, {32768, 16384}, {4096, 32}, {4096, 64},
-                               {4096, 1024}, {65536, 32768}, {1048576, 524288}, {1048576, 8192}};
+    const int64_t rows[][2] = {{4096, 2048},   {2048, 1024},      {8192, 4096},   {16384, 8192},
+                               {32768, 16384}, {4096, 32},        {4096, 64},     {4096, 1024},
+                               {65536, 32768}, {1048576, 524288}, {1048576, 8192}};
     for (const auto& r : rows) b->Args({r[0], r[1]});
     b->Unit(benchmark::kMicrosecond);
 }

@@ -18,8 +18,10 @@ Bytes random_bytes(size_t bits, uint64_t seed, bool odd) {
     Bytes s(bits / 8, '\0');
     for (auto& c : s) c = static_cast<char>(rng());
     s.back() = static_cast<char>(s.back() | 0x80);  // full size
-    if (odd) s[0] = static_cast<char>(s[0] | 1);
-    else s[0] = static_cast<char>(s[0] & ~1);
+    if (odd)
+        s[0] = static_cast<char>(s[0] | 1);
+    else
+        s[0] = static_cast<char>(s[0] & ~1);
     return s;
 }
 

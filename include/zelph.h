@@ -260,8 +260,9 @@ ZP_DECL int32_t ZP_API ZP_MOD(const int32_t* a, const int32_t* b, const int32_t*
 ZP_DECL int32_t ZP_API ZP_POW(const int32_t* a, const int32_t* e, const int32_t* r);
 
 /* register r := a ^ e mod m, trimmed and below m; a may be at or above m.
- * e = 0 gives exactly the one-limb 1 whatever m is (m = 1 included); m = 1
- * with e > 0 gives the one-limb 0. A zero m (also with e = 0) writes nothing
+ * e = 0 (any zero, an empty register or one without a whole limb included)
+ * gives exactly the one-limb 1 whatever m is (m = 1 included); m = 1 with
+ * e > 0 gives the one-limb 0. A zero m (also with e = 0) writes nothing
  * and returns 1 (no error bit). */
 ZP_DECL int32_t ZP_API ZP_POWMOD(const int32_t* a, const int32_t* e, const int32_t* m,
                                  const int32_t* r);

@@ -111,8 +111,7 @@ limb_t div_schoolbook(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t d
 
 // A single-limb divisor prepared once: shift, normalised value, reciprocal.
 struct Divisor1 {
-    explicit Divisor1(limb_t d) noexcept
-        : shift(leading_zeros(d)), dn(d << shift), v(reciprocal_2by1(dn)) {}
+    explicit Divisor1(limb_t d) noexcept : shift(leading_zeros(d)), dn(d << shift), v(reciprocal_2by1(dn)) {}
     unsigned shift;
     limb_t dn;
     limb_t v;

@@ -141,7 +141,8 @@ void apply_matrix(const Matrix& m, Num& u, Num& v, Num& w, Num& t) noexcept {
 }
 
 void zero_above(Num& x, size_t n) noexcept {
-    std::fill(x.v.begin() + static_cast<std::ptrdiff_t>(x.n), x.v.begin() + static_cast<std::ptrdiff_t>(n), limb_t(0));
+    std::fill(x.v.begin() + static_cast<std::ptrdiff_t>(x.n), x.v.begin() + static_cast<std::ptrdiff_t>(n),
+              limb_t(0));
 }
 
 // gcd(u, v) for u > v > 0 (normalised sizes); destroys both. Lehmer steps

@@ -31,7 +31,9 @@ using limbs::kLimbBits;
 using limbs::limb_t;
 using limbs::Limbs;
 
-inline bool bit_at(const limb_t* e, size_t k) noexcept { return ((e[k / kLimbBits] >> (k % kLimbBits)) & 1) != 0; }
+inline bool bit_at(const limb_t* e, size_t k) noexcept {
+    return ((e[k / kLimbBits] >> (k % kLimbBits)) & 1) != 0;
+}
 
 inline size_t bit_length(const limb_t* a, size_t n) noexcept {
     return n == 0 ? 0 : n * kLimbBits - limbs::leading_zeros(a[n - 1]);
@@ -368,7 +370,8 @@ void z_Pow(BytesView a, BytesView e, Bytes& r) {
     for (size_t i = en; i-- > 0;) exp = (exp << (kLimbBits % 64)) | ev[i];
     if (abits - 1 > (kMaxBits - 1) / exp) throw std::bad_alloc();
     // A power of two: the result is a single bit.
-    if (std::count_if(av.begin(), av.begin() + static_cast<std::ptrdiff_t>(an), [](limb_t l) { return l != 0; }) == 1 &&
+    if (std::count_if(av.begin(), av.begin() + static_cast<std::ptrdiff_t>(an),
+                      [](limb_t l) { return l != 0; }) == 1 &&
         std::has_single_bit(av[an - 1])) {
         const uint64_t pos = uint64_t(abits - 1) * exp;
         Limbs out(static_cast<size_t>(pos / kLimbBits) + 1, 0);

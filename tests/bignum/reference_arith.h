@@ -90,8 +90,7 @@ inline Words mul(const Words& a, const Words& b) {
 // Quotient by 2, trimmed.
 inline Words half(const Words& x) {
     Words q(x.size(), 0);
-    for (size_t i = 0; i < x.size(); ++i)
-        q[i] = (x[i] >> 1) | (i + 1 < x.size() ? x[i + 1] << 31 : 0);
+    for (size_t i = 0; i < x.size(); ++i) q[i] = (x[i] >> 1) | (i + 1 < x.size() ? x[i + 1] << 31 : 0);
     return trimmed(q);
 }
 

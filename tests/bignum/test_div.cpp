@@ -1,9 +1,8 @@
 // Division: the limb kernels against GMP (schoolbook and divide-and-conquer
 // sizes, the rare correction paths), z_DivMod and z_Mod against the
 // bit-serial reference byte for byte, and the ZP_DIV / ZP_MOD exports.
-#include <gtest/gtest.h>
-
 #include <gmp.h>
+#include <gtest/gtest.h>
 
 #include "arith_oracle.h"
 #include "bignum/bignum.h"
@@ -48,7 +47,8 @@ Limbs nonzero_top(OperandSource& src, size_t n) {
 
 TEST(Div, DivremOneAgainstGmp) {
     OperandSource src(test_seed());
-    const limb_t divisors[] = {1, 2, 3, 10, kTopBit, kTopBit + 1, ~limb_t(0), ~limb_t(0) - 1, limb_t(1) << 17};
+    const limb_t divisors[] = {
+        1, 2, 3, 10, kTopBit, kTopBit + 1, ~limb_t(0), ~limb_t(0) - 1, limb_t(1) << 17};
     for (int round = 0; round < 400; ++round) {
         const size_t n = src.size(60);
         const Limbs a = src.machine_limbs(n);
@@ -154,15 +154,18 @@ TEST(Div, DivModCases) {
         Bytes a, b, q, r;
     };
     const Case cases[] = {
-        {"dividend below divisor keeps its limbs", limbs_le({5, 0}), limbs_le({7}), limbs_le({0}), limbs_le({5, 0})},
+        {"dividend below divisor keeps its limbs", limbs_le({5, 0}), limbs_le({7}), limbs_le({0}),
+         limbs_le({5, 0})},
         {"zero of three limbs", limbs_le({0, 0, 0}), limbs_le({7}), limbs_le({0}), limbs_le({0, 0, 0})},
         {"equal values", limbs_le({5, 0}), limbs_le({5}), limbs_le({1}), limbs_le({0})},
         {"divisor one", limbs_le({9, 0, 0}), limbs_le({1}), limbs_le({9}), limbs_le({0})},
         {"2^64 by 3", limbs_le({0, 0, 1}), limbs_le({3}), limbs_le({0x55555555, 0x55555555}), limbs_le({1})},
-        {"divisor with high zero limbs", limbs_le({20, 0}), limbs_le({7, 0, 0, 0}), limbs_le({2}), limbs_le({6})},
-        {"ragged dividend below divisor: whole limbs only", limbs_le({5}) + "\xAA", limbs_le({7}), limbs_le({0}),
-         limbs_le({5})},
-        {"dividend without a whole limb", Bytes("\x01\x02\x03", 3), limbs_le({7}), limbs_le({0}), limbs_le({0})},
+        {"divisor with high zero limbs", limbs_le({20, 0}), limbs_le({7, 0, 0, 0}), limbs_le({2}),
+         limbs_le({6})},
+        {"ragged dividend below divisor: whole limbs only", limbs_le({5}) + "\xAA", limbs_le({7}),
+         limbs_le({0}), limbs_le({5})},
+        {"dividend without a whole limb", Bytes("\x01\x02\x03", 3), limbs_le({7}), limbs_le({0}),
+         limbs_le({0})},
         {"empty dividend", Bytes(), limbs_le({7}), limbs_le({0}), limbs_le({0})},
         {"ragged divisor", limbs_le({20}), limbs_le({7}) + "\x01\x02", limbs_le({2}), limbs_le({6})},
         {"remainder trimmed", limbs_le({3, 0, 1}), limbs_le({0, 0, 1}), limbs_le({1}), limbs_le({3})},

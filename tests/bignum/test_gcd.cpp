@@ -2,9 +2,8 @@
 // with remainders and the extended Euclid that carries the coefficient of a
 // modulo m, values against GMP on larger operands, the inputs outside the
 // inverse's contract, and the ZP_GCD / ZP_MODINV exports.
-#include <gtest/gtest.h>
-
 #include <gmp.h>
+#include <gtest/gtest.h>
 
 #include "arith_oracle.h"
 #include "bignum/bignum.h"
@@ -42,9 +41,11 @@ Pair related_pair(OperandSource& src, size_t max_words) {
             b = t + Bytes(4 * src.below(2), '\0');
             break;
         case 2:  // equal values, stored differently
-            b = reference::bytes_of(reference::trimmed(reference::words_of(a))) + Bytes(4 * src.below(2), '\0');
+            b = reference::bytes_of(reference::trimmed(reference::words_of(a))) +
+                Bytes(4 * src.below(2), '\0');
             break;
-        default: break;
+        default:
+            break;
     }
     if (src.below(2) == 0) std::swap(a, b);
     return {a, b};
@@ -160,14 +161,10 @@ TEST(ModInv, OutsideTheContract) {
         Bytes r;
     };
     const Case cases[] = {
-        {limbs_le({0}), limbs_le({1}), 1, limbs_le({0})},
-        {Bytes(), limbs_le({1}), 1, limbs_le({0})},
-        {limbs_le({0}), limbs_le({1, 0}), 0, Bytes()},
-        {limbs_le({0}), limbs_le({0}), 0, Bytes()},
-        {limbs_le({0}), limbs_le({7}), 0, Bytes()},
-        {limbs_le({1}), limbs_le({0}), 1, limbs_le({1})},
-        {limbs_le({1}), Bytes(), 1, limbs_le({1})},
-        {limbs_le({1, 0}), limbs_le({0}), 0, Bytes()},
+        {limbs_le({0}), limbs_le({1}), 1, limbs_le({0})}, {Bytes(), limbs_le({1}), 1, limbs_le({0})},
+        {limbs_le({0}), limbs_le({1, 0}), 0, Bytes()},    {limbs_le({0}), limbs_le({0}), 0, Bytes()},
+        {limbs_le({0}), limbs_le({7}), 0, Bytes()},       {limbs_le({1}), limbs_le({0}), 1, limbs_le({1})},
+        {limbs_le({1}), Bytes(), 1, limbs_le({1})},       {limbs_le({1, 0}), limbs_le({0}), 0, Bytes()},
         {limbs_le({5}), limbs_le({0, 0}), 0, Bytes()},
     };
     for (const Case& c : cases) {

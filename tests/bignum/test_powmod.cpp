@@ -2,9 +2,8 @@
 // square-and-multiply with a full division after every product, values
 // against GMP on sizes where the window, Montgomery and the even-modulus
 // reduction all matter, and the ZP_POW / ZP_POWMOD exports.
-#include <gtest/gtest.h>
-
 #include <gmp.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -54,8 +53,10 @@ TEST(PowMod, Cases) {
         {"result trimmed", limbs_le({3, 0, 0}), limbs_le({4, 0}), limbs_le({1000, 0, 0}), limbs_le({81})},
         {"even modulus", limbs_le({3}), limbs_le({5}), limbs_le({100}), limbs_le({43})},
         {"power of two modulus", limbs_le({3}), limbs_le({5}), limbs_le({0, 1}), limbs_le({243})},
-        {"ragged operands", limbs_le({3}) + "\x09", limbs_le({5}) + "\x01\x02", limbs_le({7}) + "\x05", limbs_le({5})},
-        {"two-limb modulus", limbs_le({2}), limbs_le({64}), limbs_le({0xFFFFFFFF, 0xFFFFFFFF}), limbs_le({1})},
+        {"ragged operands", limbs_le({3}) + "\x09", limbs_le({5}) + "\x01\x02", limbs_le({7}) + "\x05",
+         limbs_le({5})},
+        {"two-limb modulus", limbs_le({2}), limbs_le({64}), limbs_le({0xFFFFFFFF, 0xFFFFFFFF}),
+         limbs_le({1})},
         // 2^(p-1) = 1 mod p for the prime 2^61 - 1.
         {"Fermat", limbs_le({2}), limbs_le({0xFFFFFFFE, 0x1FFFFFFF}), limbs_le({0xFFFFFFFF, 0x1FFFFFFF}),
          limbs_le({1})},
@@ -91,10 +92,18 @@ TEST(PowMod, AgainstGmp) {
         Bytes m = src.operand(mw) + one_limb(static_cast<uint32_t>(src.next()) | 1);
         // Odd, even, 2^k times odd, and pure powers of two.
         switch (round % 4) {
-            case 0: m[0] = static_cast<char>(m[0] | 1); break;
-            case 1: m[0] = static_cast<char>(m[0] & ~1); break;
-            case 2: m.replace(0, 4, Bytes(4, '\0')); break;
-            default: m = Bytes(4 * mw, '\0') + one_limb(1u << (src.next() % 32)); break;
+            case 0:
+                m[0] = static_cast<char>(m[0] | 1);
+                break;
+            case 1:
+                m[0] = static_cast<char>(m[0] & ~1);
+                break;
+            case 2:
+                m.replace(0, 4, Bytes(4, '\0'));
+                break;
+            default:
+                m = Bytes(4 * mw, '\0') + one_limb(1u << (src.next() % 32));
+                break;
         }
         const Bytes a = src.operand(1 + src.below(2 * mw + 2));
         const Bytes e = src.operand(1 + src.below(std::min<size_t>(mw + 1, 40)));
@@ -125,10 +134,17 @@ TEST(PowMod, EvenModuliAgainstGmp) {
                 Mpz a, e, want;
                 mpz_of(a, src.operand(1 + src.below(mb.size() / 4 + 2)));
                 switch (round % 4) {
-                    case 0: mpz_setbit(a, 0); break;                         // odd
-                    case 1: mpz_mul_2exp(a, a, 1 + src.below(k + 2)); break;  // 2^v u
-                    case 2: mpz_mul(a, a, mo); break;                         // 0 mod mo
-                    default: break;
+                    case 0:
+                        mpz_setbit(a, 0);
+                        break;  // odd
+                    case 1:
+                        mpz_mul_2exp(a, a, 1 + src.below(k + 2));
+                        break;  // 2^v u
+                    case 2:
+                        mpz_mul(a, a, mo);
+                        break;  // 0 mod mo
+                    default:
+                        break;
                 }
                 if (round < 6) {
                     const unsigned long picks[] = {1, 2, 3, k - 1, k, k + 1};
@@ -140,7 +156,8 @@ TEST(PowMod, EvenModuliAgainstGmp) {
                 mpz_powm(want, a, e, m);
                 Bytes r;
                 z_PowMod(trimmed_bytes_of(a), trimmed_bytes_of(e), mb, r);
-                ASSERT_EQ(r, trimmed_bytes_of(want)) << "k=" << k << " odd words=" << ow << " round " << round;
+                ASSERT_EQ(r, trimmed_bytes_of(want))
+                    << "k=" << k << " odd words=" << ow << " round " << round;
             }
         }
     }
