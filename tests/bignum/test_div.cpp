@@ -233,6 +233,16 @@ TEST(Div, Exports) {
     EXPECT_EQ(ZP_DIV(&a, &b, &b, &a), 0);
     EXPECT_EQ(get(b), limbs_le({14}));
     EXPECT_EQ(get(a), limbs_le({2}));
+    put(a, limbs_le({5, 0}));
+    put(b, limbs_le({7}));
+    EXPECT_EQ(ZP_DIV(&a, &b, &a, &b), 0);  // early path into the sources
+    EXPECT_EQ(get(a), limbs_le({0}));
+    EXPECT_EQ(get(b), limbs_le({5, 0}));
+    put(a, limbs_le({5, 0}));
+    put(b, limbs_le({7}));
+    EXPECT_EQ(ZP_DIV(&a, &b, &b, &a), 0);
+    EXPECT_EQ(get(b), limbs_le({0}));
+    EXPECT_EQ(get(a), limbs_le({5, 0}));
     put(a, limbs_le({100}));
     put(b, limbs_le({7}));
     EXPECT_EQ(ZP_MOD(&a, &b, &b), 0);
@@ -246,7 +256,7 @@ TEST(Div, Exports) {
 TEST(Div, LargeOperands) {
     OperandSource src(test_seed());
     // Far above the divide-and-conquer threshold, through z_DivMod.
-    const size_t sizes[][2] = {{12000, 5000}, {9000, 4500}, {20000, 300}};
+    const size_t sizes[][2] = {{12000, 5000}, {9000, 4500}, {20000, 300}, {262144, 131072}};
     for (const auto& s : sizes) {
         const Bytes a = src.operand(s[0]) + one_limb(0x9E3779B9);
         const Bytes b = src.operand(s[1]) + one_limb(0x7F4A7C15);

@@ -225,3 +225,33 @@ TEST(ModInv, Exports) {
     EXPECT_EQ(get(a), limbs_le({12, 0}));
     EXPECT_EQ(error_word(), 0u);
 }
+
+TEST(Gcd, LargeOperands) {
+    OperandSource src(test_seed());
+    // A common factor of a thousand limbs under operands of several
+    // thousand: long Lehmer runs, then full divisions at the end.
+    const Bytes g = src.operand(1000) + one_limb(0x12345679);
+    Bytes a, b;
+    z_Mul(src.operand(4000) + one_limb(3), g, a);
+    z_Mul(src.operand(3500) + one_limb(5), g, b);
+    Bytes r;
+    z_Gcd(a, b, r);
+    Mpz x, y, want, got;
+    mpz_of(x, a);
+    mpz_of(y, b);
+    mpz_gcd(want, x, y);
+    EXPECT_EQ(r, trimmed_bytes_of(want));
+    // The inverse of a 3000-limb number modulo a 3000-limb odd modulus,
+    // when it exists.
+    const Bytes m = src.operand(3000) + one_limb(0xF00DF00D | 1);
+    const Bytes c = src.operand(2999) + one_limb(7);
+    int32_t found = -1;
+    z_ModInv(c, m, r, found);
+    mpz_of(x, c);
+    mpz_of(y, m);
+    const bool ok = mpz_invert(want, x, y) != 0;
+    ASSERT_EQ(found, ok ? 1 : 0);
+    if (ok) {
+        EXPECT_EQ(r, trimmed_bytes_of(want));
+    }
+}

@@ -270,3 +270,18 @@ TEST(PowMod, Exports) {
     EXPECT_EQ(get(a), trimmed_bytes_of(x));
     EXPECT_EQ(error_word(), 0u);
 }
+
+TEST(PowMod, LargeModuli) {
+    OperandSource src(test_seed());
+    for (const size_t words : {300, 1024}) {
+        for (const bool odd : {true, false}) {
+            Bytes m = src.operand(words) + one_limb(0x80000001);
+            m[0] = static_cast<char>(odd ? (m[0] | 1) : (m[0] & ~1));
+            const Bytes a = src.operand(2 * words);
+            const Bytes e = src.operand(2);
+            Bytes r;
+            z_PowMod(a, e, m, r);
+            EXPECT_EQ(r, gmp_powmod(a, e, m)) << words << (odd ? " odd" : " even");
+        }
+    }
+}
