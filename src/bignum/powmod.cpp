@@ -157,7 +157,10 @@ template <class Ring>
 void window_pow(Ring& ring, limb_t* r, const limb_t* x, const limb_t* e, size_t en) {
     const size_t n = ring.size();
     const size_t ebits = bit_length(e, en);
-    const unsigned w = window_bits(ebits);
+    // The table stays within a few tens of megabytes for huge moduli.
+    constexpr size_t kMaxTableLimbs = size_t(1) << 22;
+    unsigned w = window_bits(ebits);
+    while (w > 1 && (size_t(1) << (w - 1)) * n > kMaxTableLimbs) --w;
     const size_t entries = size_t(1) << (w - 1);
     // table[i] = x^(2i + 1)
     Limbs table(entries * n);
