@@ -6,6 +6,7 @@
 
 #include "arith_oracle.h"
 #include "bignum/bignum.h"
+#include "bignum/divide.h"
 #include "bignum/limbs.h"
 #include "frame/state.h"
 #include "reference_arith.h"
@@ -44,6 +45,76 @@ Limbs nonzero_top(OperandSource& src, size_t n) {
 }
 
 }  // namespace
+
+TEST(Div, ReciprocalsAndQuotientSteps) {
+    OperandSource src(test_seed());
+    const limb_t ones = ~limb_t(0);
+    const limb_t edges[][2] = {{kTopBit, 0}, {kTopBit, ones}, {ones, ones}, {ones, 0}, {kTopBit + 1, 1}};
+    for (int round = 0; round < 20000; ++round) {
+        limb_t d1, d0;
+        if (round < 5) {
+            d1 = edges[round][0];
+            d0 = edges[round][1];
+        } else {
+            const Limbs r = src.machine_limbs(2);
+            d1 = r[1] | kTopBit;
+            d0 = r[0];
+        }
+        // v = floor((B^3 - 1) / <d1, d0>) - B and floor((B^2 - 1) / d1) - B.
+        const Limbs d{d0, d1};
+        Mpz num, den, want, got, b;
+        mpz_set_ui(b, 1);
+        mpz_mul_2exp(b, b, limbs::kLimbBits);
+        mpz_ui_pow_ui(num, 2, 3 * limbs::kLimbBits);
+        mpz_sub_ui(num, num, 1);
+        mpz_of_limbs(den, d.data(), 2);
+        mpz_fdiv_q(want, num, den);
+        mpz_sub(want, want, b);
+        const limb_t v3 = limbs::reciprocal_3by2(d1, d0);
+        mpz_of_limbs(got, &v3, 1);
+        ASSERT_EQ(mpz_cmp(got, want), 0) << hex(den);
+        mpz_ui_pow_ui(num, 2, 2 * limbs::kLimbBits);
+        mpz_sub_ui(num, num, 1);
+        mpz_of_limbs(den, &d1, 1);
+        mpz_fdiv_q(want, num, den);
+        mpz_sub(want, want, b);
+        const limb_t v2 = limbs::reciprocal_2by1(d1);
+        mpz_of_limbs(got, &v2, 1);
+        ASSERT_EQ(mpz_cmp(got, want), 0) << hex(den);
+        // One 3-by-2 and one 2-by-1 step on a numerator just below the limit.
+        Limbs n = src.machine_limbs(3);
+        if (n[2] > d1 || (n[2] == d1 && n[1] >= d0)) {  // <n2, n1> must be below <d1, d0>
+            if (d0 != 0) {
+                n[2] = d1;
+                n[1] = d0 - 1;
+            } else {
+                n[2] = d1 - 1;
+            }
+        }
+        limb_t r1, r0;
+        const limb_t q3 = limbs::div_3by2(r1, r0, n[2], n[1], n[0], d1, d0, v3);
+        Mpz nn, qq, rr;
+        mpz_of_limbs(nn, n.data(), 3);
+        mpz_of_limbs(den, d.data(), 2);
+        mpz_tdiv_qr(qq, rr, nn, den);
+        mpz_of_limbs(got, &q3, 1);
+        ASSERT_EQ(mpz_cmp(got, qq), 0);
+        const Limbs rem{r0, r1};
+        mpz_of_limbs(got, rem.data(), 2);
+        ASSERT_EQ(mpz_cmp(got, rr), 0);
+        const limb_t hi = n[2] < d1 ? n[2] : d1 - 1;
+        limb_t r;
+        const limb_t q2 = limbs::div_2by1(r, hi, n[1], d1, v2);
+        const Limbs two{n[1], hi};
+        mpz_of_limbs(nn, two.data(), 2);
+        mpz_of_limbs(den, &d1, 1);
+        mpz_tdiv_qr(qq, rr, nn, den);
+        mpz_of_limbs(got, &q2, 1);
+        ASSERT_EQ(mpz_cmp(got, qq), 0);
+        mpz_of_limbs(got, &r, 1);
+        ASSERT_EQ(mpz_cmp(got, rr), 0);
+    }
+}
 
 TEST(Div, DivremOneAgainstGmp) {
     OperandSource src(test_seed());
