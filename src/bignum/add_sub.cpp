@@ -22,25 +22,21 @@ size_t significant_words(BytesView s) noexcept {
     return n;
 }
 
-// The 32-bit register word i of a limb array (zero beyond it).
-uint32_t word_of(const Limbs& a, size_t i) noexcept {
-    const size_t k = i / kWordsPerLimb;
-    if (k >= a.size()) return 0;
-    return static_cast<uint32_t>(a[k] >> (32 * (i % kWordsPerLimb)));
+// The 32-bit register word i of a limb array that holds it.
+uint32_t word_at(const limb_t* a, size_t i) noexcept {
+    return static_cast<uint32_t>(a[i / kWordsPerLimb] >> (32 * (i % kWordsPerLimb)));
 }
 
-// Clears the bits of a limb array at and above 32-bit word `words`.
-void truncate_words(Limbs& a, size_t words) noexcept {
+// Clears the bits of the n-limb array a at and above 32-bit word `words`.
+void truncate_words(limb_t* a, size_t n, size_t words) noexcept {
     const size_t k = words / kWordsPerLimb;
-    if (k >= a.size()) return;
-    if constexpr (kWordsPerLimb == 2) {
-        if (words % 2 != 0) {
-            a[k] &= 0xFFFFFFFFu;
-            std::fill(a.begin() + static_cast<std::ptrdiff_t>(k) + 1, a.end(), limb_t(0));
-            return;
-        }
+    if (k >= n) return;
+    if (words % kWordsPerLimb != 0) {
+        a[k] &= 0xFFFFFFFFu;
+        std::fill(a + k + 1, a + n, limb_t(0));
+    } else {
+        std::fill(a + k, a + n, limb_t(0));
     }
-    std::fill(a.begin() + static_cast<std::ptrdiff_t>(k), a.end(), limb_t(0));
 }
 
 }  // namespace
@@ -67,43 +63,55 @@ int z_IsOdd(BytesView x) noexcept {
 
 void z_Add(BytesView a, BytesView b, Bytes& dest) {
     if (a.size() / 4 < b.size() / 4) std::swap(a, b);
-    size_t m = 0;
-    size_t k = 0;
-    Limbs x = from_bytes(a, &m);
-    const Limbs y = from_bytes(b, &k);
+    const size_t m = a.size() / 4;
     if (m == 0) {
         dest = one_limb(0);
         return;
     }
-    x.push_back(0);
-    add(x.data(), x.data(), x.size(), y.data(), y.size());
-    const size_t words = word_of(x, m) != 0 ? m + 1 : m;
-    dest = to_bytes(x.data(), x.size(), words);
+    // a's limbs with room for the carry, then b's limbs; the sum in place.
+    const size_t xn = limbs_for_bytes(a.size());
+    const size_t yn = limbs_for_bytes(b.size());
+    const auto block = limb_buffer(xn + 1 + yn);
+    limb_t* const x = block.get();
+    limb_t* const y = x + xn + 1;
+    load_bytes(x, a);
+    x[xn] = 0;
+    load_bytes(y, b);
+    add(x, x, xn + 1, y, yn);
+    const size_t words = word_at(x, m) != 0 ? m + 1 : m;
+    dest = to_bytes(x, xn + 1, words);
 }
 
 void z_Sub(BytesView a, BytesView b, Bytes& dest) {
-    size_t na = 0;
-    size_t nb = 0;
-    Limbs x = from_bytes(a, &na);
-    Limbs y = from_bytes(b, &nb);
-    const size_t m = std::max(na, nb);
-    if (x.size() < y.size()) x.resize(y.size());
-    sub(x.data(), x.data(), x.size(), y.data(), y.size());
-    truncate_words(x, m);  // the difference wraps to m limbs
-    dest = to_bytes_trimmed(x.data(), x.size());
+    const size_t m = std::max(a.size() / 4, b.size() / 4);
+    const size_t xn = std::max(limbs_for_bytes(a.size()), limbs_for_bytes(b.size()));
+    const size_t yn = limbs_for_bytes(b.size());
+    const auto block = limb_buffer(xn + yn);
+    limb_t* const x = block.get();
+    limb_t* const y = x + xn;
+    const size_t an = limbs_for_bytes(a.size());
+    load_bytes(x, a);
+    std::fill(x + an, x + xn, limb_t(0));  // a extended to b's length
+    load_bytes(y, b);
+    sub(x, x, xn, y, yn);
+    truncate_words(x, xn, m);  // the difference wraps to m limbs
+    dest = to_bytes_trimmed(x, xn);
 }
 
 void z_MulBy2(BytesView x, Bytes& dest) {
-    size_t n = 0;
-    Limbs w = from_bytes(x, &n);
+    const size_t n = x.size() / 4;
     if (n == 0) {
         dest = one_limb(0);
         return;
     }
-    const size_t words = (word_of(w, n - 1) >> 31) != 0 ? n + 1 : n;
-    w.push_back(0);
-    lshift(w.data(), w.data(), w.size(), 1);
-    dest = to_bytes(w.data(), w.size(), words);
+    const size_t wn = limbs_for_bytes(x.size());
+    const auto block = limb_buffer(wn + 1);
+    limb_t* const w = block.get();
+    load_bytes(w, x);
+    w[wn] = 0;
+    const size_t words = (word_at(w, n - 1) >> 31) != 0 ? n + 1 : n;
+    lshift(w, w, wn + 1, 1);
+    dest = to_bytes(w, wn + 1, words);
 }
 
 void z_DivBy2(BytesView x, Bytes& quot, Bytes& rem) {

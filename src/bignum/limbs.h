@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "frame/bytes.h"
@@ -30,6 +31,10 @@ constexpr unsigned kLimbBits = sizeof(limb_t) * 8;
 constexpr size_t kWordsPerLimb = sizeof(limb_t) / 4;  // 32-bit register limbs per machine limb
 
 using Limbs = std::vector<limb_t>;
+
+// n limbs of storage that the caller writes before reading (no zero fill);
+// throws std::bad_alloc like any allocation.
+inline std::unique_ptr<limb_t[]> limb_buffer(size_t n) { return std::unique_ptr<limb_t[]>(new limb_t[n == 0 ? 1 : n]); }
 
 // ---- Conversion at the register boundary -------------------------------------
 

@@ -306,8 +306,6 @@ void sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
 size_t mul_scratch(size_t n) noexcept { return scratch_for(n, kMulKaratsubaThreshold, kMulToom3Threshold); }
 size_t sqr_scratch(size_t n) noexcept { return scratch_for(n, kSqrKaratsubaThreshold, kSqrToom3Threshold); }
 
-// Storage that is written before it is read: no zero fill.
-std::unique_ptr<limb_t[]> uninitialised(size_t n) { return std::unique_ptr<limb_t[]>(new limb_t[n]); }
 
 }  // namespace
 
@@ -337,7 +335,7 @@ void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
         sqr(r, a, an);
         return;
     }
-    const auto scratch = uninitialised(mul_scratch(bn) + (an > bn ? 2 * bn : 0));
+    const auto scratch = limb_buffer(mul_scratch(bn) + (an > bn ? 2 * bn : 0));
     limb_t* const s = scratch.get();
     mul_n(r, a, b, bn, s);
     if (an == bn) return;
@@ -364,7 +362,7 @@ void sqr(limb_t* r, const limb_t* a, size_t n) {
         sqr_n(r, a, n, nullptr);
         return;
     }
-    const auto scratch = uninitialised(sqr_scratch(n));
+    const auto scratch = limb_buffer(sqr_scratch(n));
     sqr_n(r, a, n, scratch.get());
 }
 
@@ -376,7 +374,7 @@ void z_Mul(BytesView a, BytesView b, Bytes& r) {
     const bool square = a.data() == b.data() && a.size() == b.size();
     const size_t xl = limbs_for_bytes(a.size());
     const size_t yl = square ? 0 : limbs_for_bytes(b.size());
-    const auto block = uninitialised(2 * xl + 2 * yl + (square ? xl : 0) + 1);
+    const auto block = limb_buffer(2 * xl + 2 * yl + (square ? xl : 0) + 1);
     limb_t* x = block.get();
     limb_t* y = x + xl;
     load_bytes(x, a);
