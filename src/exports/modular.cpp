@@ -7,15 +7,6 @@
 
 using namespace zelph;
 
-namespace {
-
-const Bytes& one_value() {
-    static const Bytes one = one_limb(1);
-    return one;
-}
-
-}  // namespace
-
 extern "C" {
 
 int32_t ZP_API ZP_DIV(const int32_t* a, const int32_t* b, const int32_t* q, const int32_t* r) {
@@ -83,11 +74,13 @@ int32_t ZP_API ZP_MODINV(const int32_t* a, const int32_t* m, const int32_t* r) {
         const Bytes& x = reg(a);
         const Bytes& mod = reg(m);
         Bytes& dest = reg(r);
-        Bytes g;
-        z_Gcd(x, mod, g);
+        // z_ModInv finds an inverse exactly when z_Gcd(a, m) is byte for byte
+        // the one-limb 1: both run Euclid from the same pair, and the gcd is
+        // an operand as stored in the same cases (one operand dividing the
+        // other). So the separate gcd test is not repeated here.
         int32_t found = 0;
         Bytes inv;
-        if (g == one_value()) z_ModInv(x, mod, inv, found);
+        z_ModInv(x, mod, inv, found);
         if (found == 0) {
             raise_error(kErrModInv);
             dest = one_limb(0);

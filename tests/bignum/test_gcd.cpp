@@ -131,6 +131,24 @@ TEST(ModInv, MatchesExtendedEuclidReference) {
     EXPECT_GT(found_count, 500);
 }
 
+TEST(ModInv, FoundExactlyWhenTheGcdIsOne) {
+    // ZP_MODINV relies on this instead of computing the gcd first: zero
+    // operands, ones and divisibility stored in every form included.
+    OperandSource src(test_seed());
+    for (int round = 0; round < 6000; ++round) {
+        Pair p = related_pair(src, 6);
+        if (round % 5 == 0)
+            p.a = one_limb(static_cast<uint32_t>(src.below(3))) + Bytes(4 * src.below(2), '\0');
+        if (round % 7 == 0)
+            p.b = one_limb(static_cast<uint32_t>(src.below(3))) + Bytes(4 * src.below(2), '\0');
+        Bytes g, r;
+        z_Gcd(p.a, p.b, g);
+        int32_t found = -1;
+        z_ModInv(p.a, p.b, r, found);
+        ASSERT_EQ(found, g == one_limb(1) ? 1 : 0) << "round " << round;
+    }
+}
+
 TEST(ModInv, AgainstGmp) {
     OperandSource src(test_seed());
     for (int round = 0; round < 200; ++round) {
