@@ -54,8 +54,6 @@ void gmp_run(benchmark::State& st, bool inverse) {
     set_mpz(b, random_bytes(bits, 2));
     for (auto _ : st) {
         if (inverse) {
-            // ZP_MODINV tests the gcd first, then inverts.
-            mpz_gcd(r, a, b);
             mpz_invert(r, a, b);
         } else {
             mpz_gcd(r, a, b);
