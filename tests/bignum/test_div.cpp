@@ -2,6 +2,13 @@
 // sizes, the rare correction paths), z_DivMod and z_Mod against the
 // bit-serial reference byte for byte, and the ZP_DIV / ZP_MOD exports.
 #include <gmp.h>
+
+#include <fstream>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 #include <gtest/gtest.h>
 
 #include "arith_oracle.h"
@@ -18,6 +25,14 @@ using namespace zelph::testing;
 using namespace zelph::regio;
 using limbs::limb_t;
 using limbs::Limbs;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELPH_DIV_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELPH_DIV_TEST_UNDER_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -340,4 +355,47 @@ TEST(Div, LargeOperands) {
         EXPECT_EQ(q, trimmed_bytes_of(eq));
         EXPECT_EQ(r, trimmed_bytes_of(er));
     }
+}
+
+TEST(ModularExports, ExhaustedStorageWritesNothing) {
+#if !defined(__linux__) || defined(ZELPH_DIV_TEST_UNDER_ASAN)
+    GTEST_SKIP() << "needs an address-space limit (Linux, no sanitizer)";
+#else
+    OperandSource src(test_seed());
+    const Bytes a = src.operand((size_t(2) << 20) / 4) + one_limb(1);
+    const Bytes b = src.operand((size_t(1) << 20) / 4) + one_limb(3);
+    const int32_t ra = 0, rb = 1, re = 2, rq = 3, rr = 4;
+    put(ra, a);
+    put(rb, b);
+    put(re, limbs_le({65537}));
+    put(rq, "q");
+    put(rr, "r");
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    ASSERT_GT(pages, 0);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit tight = old;
+    // Room for small things, not for a copy of the divisor or the modulus.
+    tight.rlim_cur =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t(512) << 10);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const int32_t rcs[] = {ZP_DIV(&ra, &rb, &rq, &rr), ZP_MOD(&ra, &rb, &rr), ZP_POWMOD(&ra, &re, &rb, &rr),
+                           ZP_POW(&ra, &re, &rr),      ZP_GCD(&ra, &rb, &rr), ZP_MODINV(&ra, &rb, &rr)};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
+    for (const int32_t rc : rcs) EXPECT_EQ(rc, -1);
+    EXPECT_EQ(get(ra), a);
+    EXPECT_EQ(get(rb), b);
+    EXPECT_EQ(get(rq), "q");
+    EXPECT_EQ(get(rr), "r");
+    EXPECT_EQ(error_word(), 0u);
+    // With the storage back the same call works.
+    EXPECT_EQ(ZP_DIV(&ra, &rb, &rq, &rr), 0);
+    Mpz x, y, eq, er;
+    mpz_of(x, a);
+    mpz_of(y, b);
+    mpz_tdiv_qr(eq, er, x, y);
+    EXPECT_EQ(get(rq), trimmed_bytes_of(eq));
+    EXPECT_EQ(get(rr), trimmed_bytes_of(er));
+#endif
 }
