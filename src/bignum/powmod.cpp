@@ -369,8 +369,10 @@ void z_Pow(BytesView a, BytesView e, Bytes& r) {
     const size_t abits = bit_length(av.data(), an);
     constexpr uint64_t kMaxBits = uint64_t(std::numeric_limits<int32_t>::max()) * 8;
     if (bit_length(ev.data(), en) > 40) throw std::bad_alloc();
-    uint64_t exp = 0;
-    for (size_t i = en; i-- > 0;) exp = (exp << (kLimbBits % 64)) | ev[i];
+    uint64_t exp = ev[0];  // at most 40 bits: one 64-bit limb or two 32-bit ones
+    if constexpr (kLimbBits == 32) {
+        if (en > 1) exp |= uint64_t(ev[1]) << 32;
+    }
     if (abits - 1 > (kMaxBits - 1) / exp) throw std::bad_alloc();
     // A power of two: the result is a single bit.
     if (std::count_if(av.begin(), av.begin() + static_cast<std::ptrdiff_t>(an),

@@ -222,6 +222,7 @@ TEST(Pow, ResultTooLargeForARegister) {
     Bytes r = "keep";
     EXPECT_THROW(z_Pow(limbs_le({3}), limbs_le({0, 0x100}), r), std::bad_alloc);
     EXPECT_THROW(z_Pow(limbs_le({3}), limbs_le({0, 0, 1}), r), std::bad_alloc);
+    EXPECT_THROW(z_Pow(limbs_le({2}), limbs_le({0, 8}), r), std::bad_alloc);  // 2^(2^35): 4 GiB
     EXPECT_EQ(r, "keep");
     const int32_t a = 0, e = 1, d = 2;
     put(a, limbs_le({3}));
