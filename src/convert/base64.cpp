@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "convert/convert.h"
+#include "convert/text_out.h"
 
 namespace zelph {
 
@@ -116,30 +117,29 @@ Decoded decode(BytesView s, Bytes& r) {
 
 void z_Huge2Base64(BytesView src, Bytes& t) {
     const size_t len = src.size();
-    Bytes out((len + 2) / 3 * 4, '\0');
-    char* o = out.data();
-    size_t i = 0;
-    for (; i + 3 <= len; i += 3, o += 4) {
-        const uint32_t v =
-            uint32_t(byte_at(src, i)) << 16 | uint32_t(byte_at(src, i + 1)) << 8 | byte_at(src, i + 2);
-        o[0] = kAlphabet[v >> 18];
-        o[1] = kAlphabet[v >> 12 & 63];
-        o[2] = kAlphabet[v >> 6 & 63];
-        o[3] = kAlphabet[v & 63];
-    }
-    if (len - i == 1) {
-        const unsigned b0 = byte_at(src, i);
-        o[0] = kAlphabet[b0 >> 2];
-        o[1] = kAlphabet[(b0 & 3) << 4];
-        o[2] = o[3] = '=';
-    } else if (len - i == 2) {
-        const unsigned b0 = byte_at(src, i), b1 = byte_at(src, i + 1);
-        o[0] = kAlphabet[b0 >> 2];
-        o[1] = kAlphabet[(b0 & 3) << 4 | b1 >> 4];
-        o[2] = kAlphabet[(b1 & 15) << 2];
-        o[3] = '=';
-    }
-    t = std::move(out);
+    write_text(src, t, (len + 2) / 3 * 4, [&](char* o) {
+        size_t i = 0;
+        for (; i + 3 <= len; i += 3, o += 4) {
+            const uint32_t v =
+                uint32_t(byte_at(src, i)) << 16 | uint32_t(byte_at(src, i + 1)) << 8 | byte_at(src, i + 2);
+            o[0] = kAlphabet[v >> 18];
+            o[1] = kAlphabet[v >> 12 & 63];
+            o[2] = kAlphabet[v >> 6 & 63];
+            o[3] = kAlphabet[v & 63];
+        }
+        if (len - i == 1) {
+            const unsigned b0 = byte_at(src, i);
+            o[0] = kAlphabet[b0 >> 2];
+            o[1] = kAlphabet[(b0 & 3) << 4];
+            o[2] = o[3] = '=';
+        } else if (len - i == 2) {
+            const unsigned b0 = byte_at(src, i), b1 = byte_at(src, i + 1);
+            o[0] = kAlphabet[b0 >> 2];
+            o[1] = kAlphabet[(b0 & 3) << 4 | b1 >> 4];
+            o[2] = kAlphabet[(b1 & 15) << 2];
+            o[3] = '=';
+        }
+    });
 }
 
 size_t z_Base642Huge(BytesView p, Bytes& r) {

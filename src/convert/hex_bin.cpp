@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "convert/convert.h"
+#include "convert/text_out.h"
 
 namespace zelph {
 
@@ -67,24 +68,24 @@ unsigned char octet_value(const char* p) noexcept {
 
 void z_Huge2Hex(BytesView n, Bytes& t) {
     const size_t len = whole_limb_bytes(n);
-    Bytes out(2 * len, '\0');
-    char* o = out.data() + out.size();
-    for (size_t i = 0; i < len; ++i) {
-        o -= 2;
-        std::memcpy(o, kHexPairs[byte_at(n, i)].data(), 2);
-    }
-    t = std::move(out);
+    write_text(n, t, 2 * len, [&](char* o) {
+        o += 2 * len;
+        for (size_t i = 0; i < len; ++i) {
+            o -= 2;
+            std::memcpy(o, kHexPairs[byte_at(n, i)].data(), 2);
+        }
+    });
 }
 
 void z_Huge2Bin(BytesView n, Bytes& t) {
     const size_t len = whole_limb_bytes(n);
-    Bytes out(8 * len, '\0');
-    char* o = out.data() + out.size();
-    for (size_t i = 0; i < len; ++i) {
-        o -= 8;
-        std::memcpy(o, kBinOctets[byte_at(n, i)].data(), 8);
-    }
-    t = std::move(out);
+    write_text(n, t, 8 * len, [&](char* o) {
+        o += 8 * len;
+        for (size_t i = 0; i < len; ++i) {
+            o -= 8;
+            std::memcpy(o, kBinOctets[byte_at(n, i)].data(), 8);
+        }
+    });
 }
 
 namespace {

@@ -63,6 +63,15 @@ TEST(Base64, PublishedVectorsBothWays) {
     EXPECT_EQ(decode_kept("AQAAAA==").bytes, one_limb(1));
 }
 
+TEST(Base64, EncoderDestinationOfResultLengthAndDestinationHoldingTheSource) {
+    Bytes t = "XXXX";
+    z_Huge2Base64("foo", t);
+    EXPECT_EQ(t, "Zm9v");
+    t = "foobarXY";
+    z_Huge2Base64(BytesView(t).substr(0, 6), t);
+    EXPECT_EQ(t, "Zm9vYmFy");
+}
+
 TEST(Base64, DecoderCases) {
     struct Case {
         Bytes text;

@@ -184,3 +184,17 @@ TEST(HexToBytes, ReadsPairsFromTheStart) {
     };
     for (const auto& c : cases) EXPECT_EQ(z_HexToBytes(c.text), c.bytes) << c.text;
 }
+
+// The writers reuse a destination of the result's length; one whose bytes
+// the source looks at must still come out right.
+TEST(HugeToText, DestinationOfResultLengthAndDestinationHoldingTheSource) {
+    Bytes t = "XXXXXXXX";
+    z_Huge2Hex(one_limb(0x1F), t);
+    EXPECT_EQ(t, "0000001F");
+    t = Bytes("\x78\x56\x34\x12") + "pad0";
+    z_Huge2Hex(BytesView(t).substr(0, 4), t);
+    EXPECT_EQ(t, "12345678");
+    t = Bytes(32, 'X');
+    z_Huge2Bin(one_limb(5), t);
+    EXPECT_EQ(t, std::string(29, '0') + "101");
+}
