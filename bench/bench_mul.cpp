@@ -75,6 +75,61 @@ void BM_SqrExport(benchmark::State& st) { export_product(st, true); }
 void BM_SqrKernel(benchmark::State& st) { kernel_product(st, true); }
 void BM_SqrGmp(benchmark::State& st) { gmp_product(st, true); }
 
+// Unbalanced: a 65536-bit operand times one of st.range(0) bits.
+void BM_UnbalancedExport(benchmark::State& st) {
+    put(0, random_bytes(65536, 1));
+    put(1, random_bytes(static_cast<size_t>(st.range(0)), 2));
+    const int32_t a = 0, b = 1, r = 2;
+    for (auto _ : st) benchmark::DoNotOptimize(ZP_MUL(&a, &b, &r));
+}
+void BM_UnbalancedGmp(benchmark::State& st) {
+    mpz_t a, b, r;
+    mpz_inits(a, b, r, nullptr);
+    set_mpz(a, random_bytes(65536, 1));
+    set_mpz(b, random_bytes(static_cast<size_t>(st.range(0)), 2));
+    mpz_mul(r, a, b);
+    for (auto _ : st) {
+        mpz_mul(r, a, b);
+        benchmark::ClobberMemory();
+    }
+    mpz_clears(a, b, r, nullptr);
+}
+
+// Addition and subtraction through the exports against mpz_add / mpz_sub.
+void BM_AddExport(benchmark::State& st) {
+    const size_t bits = static_cast<size_t>(st.range(0));
+    put(0, random_bytes(bits, 1));
+    put(1, random_bytes(bits, 2));
+    const int32_t a = 0, b = 1, r = 2;
+    for (auto _ : st) benchmark::DoNotOptimize(ZP_ADD(&a, &b, &r));
+}
+void BM_SubExport(benchmark::State& st) {
+    const size_t bits = static_cast<size_t>(st.range(0));
+    put(0, random_bytes(bits, 1));
+    put(1, random_bytes(bits, 2));
+    const int32_t a = 0, b = 1, r = 2;
+    for (auto _ : st) benchmark::DoNotOptimize(ZP_SUB(&a, &b, &r));
+    ZP_GETGLOBALERROR();
+}
+void gmp_add_sub(benchmark::State& st, bool add) {
+    const size_t bits = static_cast<size_t>(st.range(0));
+    mpz_t a, b, r;
+    mpz_inits(a, b, r, nullptr);
+    set_mpz(a, random_bytes(bits, 1));
+    set_mpz(b, random_bytes(bits, 2));
+    mpz_add(r, a, b);
+    for (auto _ : st) {
+        if (add)
+            mpz_add(r, a, b);
+        else
+            mpz_sub(r, a, b);
+        benchmark::ClobberMemory();
+    }
+    mpz_clears(a, b, r, nullptr);
+}
+void BM_AddGmp(benchmark::State& st) { gmp_add_sub(st, true); }
+void BM_SubGmp(benchmark::State& st) { gmp_add_sub(st, false); }
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (const int64_t bits : {256, 1024, 2048, 4096, 8192, 16384, 32768, 65536, 262144, 1048576}) b->Arg(bits);
 }
@@ -145,6 +200,12 @@ BENCHMARK(BM_MulGmp)->Name("mul/gmp")->Apply(sizes);
 BENCHMARK(BM_SqrExport)->Name("sqr/ZP_MUL")->Apply(sizes);
 BENCHMARK(BM_SqrKernel)->Name("sqr/kernel")->Apply(sizes);
 BENCHMARK(BM_SqrGmp)->Name("sqr/gmp")->Apply(sizes);
+BENCHMARK(BM_UnbalancedExport)->Name("mul65536x/ZP_MUL")->Arg(1024)->Arg(4096)->Arg(16384);
+BENCHMARK(BM_UnbalancedGmp)->Name("mul65536x/gmp")->Arg(1024)->Arg(4096)->Arg(16384);
+BENCHMARK(BM_AddExport)->Name("add/ZP_ADD")->Arg(4096)->Arg(65536);
+BENCHMARK(BM_AddGmp)->Name("add/gmp")->Arg(4096)->Arg(65536);
+BENCHMARK(BM_SubExport)->Name("sub/ZP_SUB")->Arg(4096)->Arg(65536);
+BENCHMARK(BM_SubGmp)->Name("sub/gmp")->Arg(4096)->Arg(65536);
 BENCHMARK(BM_TuneSchoolbook)->Name("tune_mul/schoolbook")->Apply(tune_sizes);
 BENCHMARK(BM_TuneDispatch)->Name("tune_mul/dispatch")->Apply(tune_sizes);
 BENCHMARK(BM_TuneGmp)->Name("tune_mul/gmp")->Apply(tune_sizes);

@@ -10,6 +10,9 @@
 
 #include "bignum/limbs.h"
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 #if defined(__x86_64__) && !defined(ZELPH_LIMB32)
 #include <cpuid.h>
 #include <x86intrin.h>
@@ -145,6 +148,69 @@ limb_t mul_1_adx(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
 }
 #endif
 
+#ifdef ZELPH_MULX_ASM
+// r := a + b (or a - b) over n >= 1 limbs with one carry chain; DEC and LEA
+// leave the carry flag alone between the limbs. Returns the carry out.
+#define ZELPH_ADDSUB_N_ASM(OP)                                          \
+    limb_t c;                                                           \
+    size_t quads = n / 4, rest = n % 4;                                  \
+    limb_t t0, t1;                                                      \
+    __asm__ volatile(                                                   \
+        "clc\n\t"                                                       \
+        "test %[rest], %[rest]\n\t"                                     \
+        "jz 2f\n"                                                       \
+        "1:\n\t"                                                        \
+        "mov (%[a]), %[t0]\n\t" OP " (%[b]), %[t0]\n\t"                  \
+        "mov %[t0], (%[r])\n\t"                                         \
+        "lea 8(%[a]), %[a]\n\tlea 8(%[b]), %[b]\n\tlea 8(%[r]), %[r]\n\t" \
+        "dec %[rest]\n\t"                                               \
+        "jnz 1b\n"                                                      \
+        "2:\n\t"                                                        \
+        "inc %[quads]\n\t" /* keeps CF; quads + 1 > 0 */                \
+        "dec %[quads]\n\t"                                              \
+        "jz 4f\n"                                                       \
+        "3:\n\t"                                                        \
+        "mov (%[a]), %[t0]\n\tmov 8(%[a]), %[t1]\n\t"                     \
+        OP " (%[b]), %[t0]\n\t" OP " 8(%[b]), %[t1]\n\t"                  \
+        "mov %[t0], (%[r])\n\tmov %[t1], 8(%[r])\n\t"                     \
+        "mov 16(%[a]), %[t0]\n\tmov 24(%[a]), %[t1]\n\t"                  \
+        OP " 16(%[b]), %[t0]\n\t" OP " 24(%[b]), %[t1]\n\t"               \
+        "mov %[t0], 16(%[r])\n\tmov %[t1], 24(%[r])\n\t"                  \
+        "lea 32(%[a]), %[a]\n\tlea 32(%[b]), %[b]\n\tlea 32(%[r]), %[r]\n\t" \
+        "dec %[quads]\n\t"                                              \
+        "jnz 3b\n"                                                      \
+        "4:\n\t"                                                        \
+        "mov $0, %k[t0]\n\t"                                            \
+        "adc $0, %k[t0]\n\t"                                            \
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [a] "+r"(a), [b] "+r"(b), [r] "+r"(r), \
+          [rest] "+r"(rest), [quads] "+r"(quads)                        \
+        :                                                               \
+        : "cc", "memory");                                              \
+    c = t0;                                                             \
+    return c
+
+limb_t add_n_asm(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept { ZELPH_ADDSUB_N_ASM("adc"); }
+limb_t sub_n_asm(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept { ZELPH_ADDSUB_N_ASM("sbb"); }
+#undef ZELPH_ADDSUB_N_ASM
+#endif
+
+// memcpy for the register boundary. Some C libraries copy mid-sized blocks
+// (a few KB) with "rep movsb", which is many times slower than vector moves
+// on some processors and virtual machines; the 16-byte SSE2 loop below is
+// never turned back into a library call.
+inline void copy_bytes(void* dst, const void* src, size_t n) noexcept {
+#if defined(__x86_64__) || defined(_M_X64)
+    auto* d = static_cast<char*>(dst);
+    const auto* p = static_cast<const char*>(src);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    if (i < n) std::memcpy(d + i, p + i, n - i);
+#else
+    std::memcpy(dst, src, n);
+#endif
+}
+
 }  // namespace
 
 bool select_product_loops(bool fast) noexcept {
@@ -165,7 +231,7 @@ void load_bytes(limb_t* out, BytesView s) noexcept {
     if (n == 0) return;
     out[n - 1] = 0;  // the half limb above an odd word count
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out, s.data(), words * 4);
+        copy_bytes(out, s.data(), words * 4);
     } else {
         std::fill(out, out + n, limb_t(0));
         for (size_t i = 0; i < words; ++i) {
@@ -186,7 +252,7 @@ Bytes to_bytes(const limb_t* a, size_t n, size_t words) {
     Bytes out(words * 4, '\0');
     const size_t have = std::min(words, n * kWordsPerLimb);
     if constexpr (std::endian::native == std::endian::little) {
-        if (have != 0) std::memcpy(out.data(), a, have * 4);
+        copy_bytes(out.data(), a, have * 4);
     } else {
         for (size_t i = 0; i < have; ++i) store_le32(out.data() + 4 * i, word_at(a, i));
     }
@@ -208,6 +274,9 @@ size_t normalized_size(const limb_t* a, size_t n) noexcept {
 // ---- Linear kernels ------------------------------------------------------------
 
 limb_t add_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
+#ifdef ZELPH_MULX_ASM
+    if (n >= 8) return add_n_asm(r, a, b, n);
+#endif
 #ifdef ZELPH_ADC64
     unsigned char c = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -224,6 +293,9 @@ limb_t add_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
 }
 
 limb_t sub_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
+#ifdef ZELPH_MULX_ASM
+    if (n >= 8) return sub_n_asm(r, a, b, n);
+#endif
 #ifdef ZELPH_ADC64
     unsigned char c = 0;
     for (size_t i = 0; i < n; ++i) {
