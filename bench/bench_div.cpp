@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "bignum/limbs.h"
 #include "frame/bytes.h"
 #include "zelph.h"
 
@@ -43,6 +44,17 @@ void BM_ModExport(benchmark::State& st) {
     for (auto _ : st) benchmark::DoNotOptimize(ZP_MOD(&a, &b, &r));
 }
 
+// The limb kernel alone: no registers, no conversion.
+void BM_DivKernel(benchmark::State& st) {
+    const limbs::Limbs a = limbs::from_bytes(random_bytes(static_cast<size_t>(st.range(0)), 1));
+    const limbs::Limbs b = limbs::from_bytes(random_bytes(static_cast<size_t>(st.range(1)), 2));
+    limbs::Limbs q(a.size() - b.size() + 1), r(b.size());
+    for (auto _ : st) {
+        limbs::divrem(q.data(), r.data(), a.data(), a.size(), b.data(), b.size());
+        benchmark::ClobberMemory();
+    }
+}
+
 void gmp_div(benchmark::State& st, bool quotient) {
     mpz_t a, b, q, r;
     mpz_inits(a, b, q, r, nullptr);
@@ -73,6 +85,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_DivExport)->Name("div/ZP_DIV")->Apply(sizes);
+BENCHMARK(BM_DivKernel)->Name("div/kernel")->Apply(sizes);
 BENCHMARK(BM_DivGmp)->Name("div/gmp")->Apply(sizes);
 BENCHMARK(BM_ModExport)->Name("mod/ZP_MOD")->Apply(sizes);
 BENCHMARK(BM_ModGmp)->Name("mod/gmp")->Apply(sizes);

@@ -220,11 +220,12 @@ void z_DivMod(BytesView a, BytesView b, Bytes& q, Bytes& r) {
         r = std::move(rem);
         return;
     }
-    Limbs qq(xn - yn + 1);
-    Limbs rr(yn);
-    divrem(qq.data(), rr.data(), x.data(), xn, y.data(), yn);
-    Bytes rem = to_bytes_trimmed(rr.data(), yn);
-    Bytes quo = to_bytes_trimmed(qq.data(), qq.size());
+    // Quotient and remainder in one block.
+    const size_t qn = xn - yn + 1;
+    Limbs qr(qn + yn);
+    divrem(qr.data(), qr.data() + qn, x.data(), xn, y.data(), yn);
+    Bytes rem = to_bytes_trimmed(qr.data() + qn, yn);
+    Bytes quo = to_bytes_trimmed(qr.data(), qn);
     r = std::move(rem);
     q = std::move(quo);
 }
@@ -240,14 +241,15 @@ void z_Mod(BytesView a, BytesView b, Bytes& r) {
         r = stored_limbs(a);
         return;
     }
-    Limbs rr(yn);
     if (yn == 1) {
-        rr[0] = mod_1(x.data(), xn, Divisor1(y[0]));
-    } else {
-        Limbs qq(xn - yn + 1);
-        divrem(qq.data(), rr.data(), x.data(), xn, y.data(), yn);
+        const limb_t rem = mod_1(x.data(), xn, Divisor1(y[0]));
+        r = to_bytes_trimmed(&rem, 1);
+        return;
     }
-    r = to_bytes_trimmed(rr.data(), yn);
+    const size_t qn = xn - yn + 1;
+    Limbs qr(qn + yn);
+    divrem(qr.data(), qr.data() + qn, x.data(), xn, y.data(), yn);
+    r = to_bytes_trimmed(qr.data() + qn, yn);
 }
 
 }  // namespace zelph
