@@ -27,7 +27,7 @@ namespace zelph::limbs {
 namespace {
 
 // The 32-bit register word i of the limb array a (which must hold it).
-inline uint32_t word_at(const limb_t* a, size_t i) noexcept {
+[[maybe_unused]] inline uint32_t word_at(const limb_t* a, size_t i) noexcept {
     if constexpr (kWordsPerLimb == 1) {
         return static_cast<uint32_t>(a[i]);
     } else {
@@ -35,7 +35,7 @@ inline uint32_t word_at(const limb_t* a, size_t i) noexcept {
     }
 }
 
-inline limb_t addc(limb_t a, limb_t b, limb_t& carry) noexcept {
+[[maybe_unused]] inline limb_t addc(limb_t a, limb_t b, limb_t& carry) noexcept {
     const limb_t s = a + b;
     const limb_t c1 = s < a;
     const limb_t r = s + carry;
@@ -44,7 +44,7 @@ inline limb_t addc(limb_t a, limb_t b, limb_t& carry) noexcept {
     return r;
 }
 
-inline limb_t subb(limb_t a, limb_t b, limb_t& borrow) noexcept {
+[[maybe_unused]] inline limb_t subb(limb_t a, limb_t b, limb_t& borrow) noexcept {
     const limb_t d = a - b;
     const limb_t b1 = a < b;
     const limb_t r = d - borrow;
