@@ -280,10 +280,11 @@ ZP_DECL int32_t ZP_API ZP_GCD(const int32_t* a, const int32_t* b, const int32_t*
  * The inverse exists when ZP_GCD(a, m) gives byte for byte the one-limb 1:
  * a gcd of 1 that is an operand stored with high zero limbs counts as not 1
  * (a = 1 stored in two limbs has no inverse). Without one: register r := the
- * one-limb 0, result 1 and error bit 0x2. Inputs at the edge: a = 0 with
- * m = 1 gives 0 (modulo 1 every number is 0, and 0 * 0 = 1 mod 1); a = 1 with
- * m = 0 gives 1 (without a modulus the integers themselves remain, where 1 is
- * its own inverse; every other a has none); a = 0 with any other m has none. */
+ * one-limb 0, result 1 and error bit 0x2. Inputs at the edge, by the same
+ * byte-for-byte gcd test: a = 0 with m the one-limb 1 gives 0 (modulo 1
+ * every number is 0, and 0 * 0 = 1 mod 1); a the one-limb 1 with m = 0 gives
+ * 1 (without a modulus the integers themselves remain, where 1 is its own
+ * inverse; every other a has none); a = 0 with any other m has none. */
 ZP_DECL int32_t ZP_API ZP_MODINV(const int32_t* a, const int32_t* m, const int32_t* r);
 
 /* ---- Number text conversions ----------------------------------------------- */
