@@ -37,23 +37,18 @@ using limbs::Limbs;
 
 constexpr size_t kBlockDigits = limbs::kLimbBits == 64 ? 19 : 9;
 
-constexpr limb_t block_base() {
+// base^kBlockDigits
+constexpr limb_t block_power(limb_t base) {
     limb_t b = 1;
-    for (size_t i = 0; i < kBlockDigits; ++i) b *= 10;
+    for (size_t i = 0; i < kBlockDigits; ++i) b *= base;
     return b;
 }
-constexpr limb_t kBlockBase = block_base();
+constexpr limb_t kBlockBase = block_power(10);
 
 // Below this many blocks the quadratic loops win.
 constexpr size_t kLeafBlocks = 32;
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-constexpr limb_t block_base5() {
-    limb_t b = 1;
-    for (size_t i = 0; i < kBlockDigits; ++i) b *= 5;
-    return b;
-}
 
 // The odd parts F[j] = 5^(kBlockDigits * 2^j) of the powers P[j], each
 // trimmed, made on demand. References handed out stay valid while higher
@@ -61,7 +56,7 @@ constexpr limb_t block_base5() {
 class PowerTable {
 public:
     const Limbs& operator[](size_t j) {
-        if (made_ == 0) pow_[made_++] = Limbs{block_base5()};
+        if (made_ == 0) pow_[made_++] = Limbs{block_power(5)};
         for (; made_ <= j; ++made_) {
             const Limbs& p = pow_[made_ - 1];
             Limbs sq(2 * p.size());
