@@ -42,6 +42,13 @@ size_t kept_count(BytesView s) noexcept {
     return kept;
 }
 
+// The three bytes of a group of four values 0-63.
+void put_group(unsigned char* o, unsigned a, unsigned b, unsigned c, unsigned d) noexcept {
+    o[0] = static_cast<unsigned char>(a << 2 | b >> 4);
+    o[1] = static_cast<unsigned char>(b << 4 | c >> 2);
+    o[2] = static_cast<unsigned char>(c << 6 | d);
+}
+
 // Decodes from character i of s on, with w bytes already in o, the general
 // way; returns the number of characters read, as z_Base642Huge does.
 size_t decode_from(BytesView s, size_t i, size_t& w, unsigned char* o) noexcept {
@@ -52,9 +59,7 @@ size_t decode_from(BytesView s, size_t i, size_t& w, unsigned char* o) noexcept 
             const unsigned a = value_of(s[i]), b = value_of(s[i + 1]);
             const unsigned c = value_of(s[i + 2]), d = value_of(s[i + 3]);
             if ((a | b | c | d) & (kPad | kSkip)) break;
-            o[w] = static_cast<unsigned char>(a << 2 | b >> 4);
-            o[w + 1] = static_cast<unsigned char>(b << 4 | c >> 2);
-            o[w + 2] = static_cast<unsigned char>(c << 6 | d);
+            put_group(o + w, a, b, c, d);
             w += 3;
         }
         // One group the slow way: collect four kept characters.
@@ -87,9 +92,7 @@ size_t decode_clean_prefix(BytesView s, unsigned char* o) noexcept {
         const char* p = s.data() + 4 * k;
         const unsigned a = value_of(p[0]), b = value_of(p[1]), c = value_of(p[2]), d = value_of(p[3]);
         seen |= a | b | c | d;
-        o[3 * k] = static_cast<unsigned char>(a << 2 | b >> 4);
-        o[3 * k + 1] = static_cast<unsigned char>(b << 4 | c >> 2);
-        o[3 * k + 2] = static_cast<unsigned char>(c << 6 | d);
+        put_group(o + 3 * k, a, b, c, d);
     }
     return seen & (kPad | kSkip) ? 0 : 4 * groups;
 }
