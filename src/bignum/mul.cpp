@@ -327,6 +327,16 @@ void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept {
 }
 
 void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+    // Outside the contract, but cheap to make safe: the longer operand first,
+    // and an empty operand gives zero.
+    if (an < bn) {
+        std::swap(a, b);
+        std::swap(an, bn);
+    }
+    if (bn == 0) {
+        std::fill(r, r + an, limb_t(0));
+        return;
+    }
     if (bn < kMulKaratsubaThreshold) {
         mul_basecase(r, a, an, b, bn);
         return;
@@ -358,6 +368,7 @@ void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
 }
 
 void sqr(limb_t* r, const limb_t* a, size_t n) {
+    if (n == 0) return;
     if (n < kSqrKaratsubaThreshold) {
         sqr_n(r, a, n, nullptr);
         return;

@@ -150,6 +150,22 @@ TEST(Mul, KernelAtEveryMethodBoundary) {
     }
 }
 
+TEST(Mul, KernelTakesTheOperandsInEitherOrder) {
+    OperandSource src(test_seed());
+    for (const size_t bn : {size_t(5), kMulKaratsubaThreshold + 3, kMulToom3Threshold + 1}) {
+        const Limbs a = src.machine_limbs(bn / 2 + 1);
+        const Limbs b = src.machine_limbs(bn);
+        Limbs r1(a.size() + b.size()), r2(r1.size());
+        mul(r1.data(), a.data(), a.size(), b.data(), b.size());
+        mul(r2.data(), b.data(), b.size(), a.data(), a.size());
+        EXPECT_EQ(r1, r2);
+    }
+    Limbs r(3, 7);
+    const Limbs a(3, 9);
+    mul(r.data(), a.data(), 3, nullptr, 0);
+    EXPECT_EQ(r, Limbs(3, 0));
+}
+
 TEST(Mul, KernelAllOnesAndPowersOfTwo) {
     // Maximal carries in every partial product and in the recombination.
     for (const size_t n : boundary_sizes()) {
