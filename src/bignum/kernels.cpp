@@ -123,6 +123,39 @@ limb_t addmul_1_adx(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
     return hi_prev;
 }
 
+// r[0 .. n) -= a[0 .. n) * b, n >= 1; returns the borrow limb. The product
+// chain runs on CF as in addmul_1_adx; the subtraction r - t - borrow runs on
+// OF as r + ~t + (1 - borrow), so OF starts at 1 and means "no borrow".
+limb_t submul_1_adx(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
+    limb_t hi_prev, lo0, hi0;
+    __asm__ volatile(
+        "mov $0x7fffffffffffffff, %[hp]\n\t"
+        "add $1, %[hp]\n\t"  // OF := 1, CF := 0
+        "mov $0, %k[hp]\n"
+        "1:\n\t"
+        "mulx (%[a]), %[lo0], %[hi0]\n\t"
+        "adcx %[hp], %[lo0]\n\t"
+        "not %[lo0]\n\t"
+        "adox (%[r]), %[lo0]\n\t"
+        "mov %[lo0], (%[r])\n\t"
+        "mov %[hi0], %[hp]\n\t"
+        "lea 8(%[a]), %[a]\n\t"
+        "lea 8(%[r]), %[r]\n\t"
+        "lea -1(%%rcx), %%rcx\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "mov $0, %k[lo0]\n\t"
+        "adcx %[lo0], %[hp]\n\t"  // hp += CF
+        "seto %b[lo0]\n\t"
+        "xor $1, %k[lo0]\n\t"     // the final borrow, 1 - OF
+        "add %[lo0], %[hp]\n\t"
+        : [hp] "=&r"(hi_prev), [lo0] "=&q"(lo0), [hi0] "=&r"(hi0), [a] "+r"(a), [r] "+r"(r), "+c"(n)
+        : "d"(b)
+        : "cc", "memory");
+    return hi_prev;
+}
+
 // r[0 .. n) := a[0 .. n) * b, n >= 1; returns the high limb.
 limb_t mul_1_adx(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
     limb_t hi_prev, lo0, hi0;
@@ -402,6 +435,9 @@ limb_t addmul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
 }
 
 limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
+#ifdef ZELPH_MULX_ASM
+    if (kMulxAdx && n != 0) return submul_1_adx(r, a, n, b);
+#endif
     limb_t c = 0;
     for (size_t i = 0; i < n; ++i) {
         const dlimb_t p = dlimb_t(a[i]) * b + c;
