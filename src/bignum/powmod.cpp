@@ -26,7 +26,6 @@ namespace zelph {
 
 namespace {
 
-using limbs::dlimb_t;
 using limbs::kLimbBits;
 using limbs::limb_t;
 using limbs::Limbs;
@@ -39,7 +38,8 @@ inline size_t bit_length(const limb_t* a, size_t n) noexcept {
     return n == 0 ? 0 : n * kLimbBits - limbs::leading_zeros(a[n - 1]);
 }
 
-// Window width that minimises squarings-per-multiply plus table cost.
+// Window width with the fewest multiplications: about one per window of the
+// exponent plus the table of 2^(w-1) odd powers.
 unsigned window_bits(size_t ebits) noexcept {
     unsigned best = 1;
     double best_cost = static_cast<double>(ebits) / 2.0;
