@@ -220,7 +220,7 @@ void powmod_pow2(limb_t* r, const limb_t* x, size_t xn, const limb_t* e, size_t 
         size_t v = 0;
         while (base[v / kLimbBits] == 0) v += kLimbBits;
         v += static_cast<size_t>(std::countr_zero(base[v / kLimbBits]));
-        if (en > 1 || e[0] >= k || e[0] * v >= k) return;
+        if (en > 1 || e[0] >= k || uint64_t(e[0]) * v >= k) return;
         window_pow(ring, r, base.data(), e, 1);
         return;
     }
