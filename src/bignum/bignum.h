@@ -9,8 +9,9 @@
 //   z_Sub, z_DivBy2, z_Mul trimmed, at least one limb
 //   z_DivMod               trimmed, except a < b: q = 0, r = a byte for byte
 //   z_PowMod               trimmed, below m; e = 0 gives exactly the one-limb 1
-//   z_Gcd                  an operand as stored when the smaller one is zero
-//                          or divides the larger
+//   z_Gcd                  the larger operand as stored when the smaller is
+//                          zero; the smaller as stored when it divides the
+//                          larger (equal values: the first operand)
 #pragma once
 
 #include <cstdint>
