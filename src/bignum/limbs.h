@@ -112,7 +112,7 @@ constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 200 : 200;
 // r := a * b with an >= bn >= 1; r has an + bn limbs and overlaps neither input
 // (a and b may be the same array). Picks schoolbook, Karatsuba or Toom-3 by
 // size; the operands may also come in the other order, and bn = 0 gives zero.
-// Needs scratch of about 4 (an + bn) limbs from the heap above the schoolbook
+// Needs scratch of about 8 bn limbs from the heap above the schoolbook
 // size (std::bad_alloc when there is none).
 void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
 // r := a * a, n >= 1; r has 2n limbs and does not overlap a.
