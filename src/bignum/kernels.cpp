@@ -65,7 +65,7 @@ bool cpu_has_mulx_adx() noexcept {
 }
 
 const bool kCpuMulxAdx = cpu_has_mulx_adx();
-bool kMulxAdx = kCpuMulxAdx;
+bool use_mulx_adx = kCpuMulxAdx;
 
 // r[0 .. n) += a[0 .. n) * b, n >= 1; returns the carry limb.
 limb_t addmul_1_adx(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
@@ -248,8 +248,8 @@ inline void copy_bytes(void* dst, const void* src, size_t n) noexcept {
 
 bool select_product_loops(bool fast) noexcept {
 #ifdef ZELPH_MULX_ASM
-    kMulxAdx = fast && kCpuMulxAdx;
-    return kMulxAdx;
+    use_mulx_adx = fast && kCpuMulxAdx;
+    return use_mulx_adx;
 #else
     (void)fast;
     return false;
@@ -410,7 +410,7 @@ int cmp(const limb_t* a, const limb_t* b, size_t n) noexcept {
 
 limb_t mul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
 #ifdef ZELPH_MULX_ASM
-    if (kMulxAdx && n != 0) return mul_1_adx(r, a, n, b);
+    if (use_mulx_adx && n != 0) return mul_1_adx(r, a, n, b);
 #endif
     limb_t c = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -423,7 +423,7 @@ limb_t mul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
 
 limb_t addmul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
 #ifdef ZELPH_MULX_ASM
-    if (kMulxAdx && n != 0) return addmul_1_adx(r, a, n, b);
+    if (use_mulx_adx && n != 0) return addmul_1_adx(r, a, n, b);
 #endif
     limb_t c = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -436,7 +436,7 @@ limb_t addmul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
 
 limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
 #ifdef ZELPH_MULX_ASM
-    if (kMulxAdx && n != 0) return submul_1_adx(r, a, n, b);
+    if (use_mulx_adx && n != 0) return submul_1_adx(r, a, n, b);
 #endif
     limb_t c = 0;
     for (size_t i = 0; i < n; ++i) {

@@ -179,8 +179,8 @@ void toom3_interpolate(limb_t* r, size_t n, const Toom3Layout& L, limb_t* w1, li
     const limb_t* w0 = r;
     const limb_t* winf = r + 4 * k;
 
-    // c2 := (w1 + wm1) / 2 - w0 - winf into w1's place? keep u first.
-    // u := (w1 - wm1) / 2 (into wm1), s := (w1 + wm1) / 2 (into w1).
+    // u := (w1 - wm1) / 2 into wm1's place, s := (w1 + wm1) / 2 into w1's;
+    // then c2 := s - w0 - winf where s was.
     if (wm1_neg) {
         // w1 - (-|wm1|) = w1 + |wm1|; w1 + (-|wm1|) = w1 - |wm1|.
         add_n(tmp, w1, wm1, wn);
