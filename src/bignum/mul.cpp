@@ -23,15 +23,21 @@ namespace {
 
 // ---- Schoolbook ----------------------------------------------------------------
 
-inline void sqr_diagonal_add(limb_t* r, const limb_t* a, size_t n) noexcept {
-    // r (2n limbs) := r + sum a[i]^2 B^(2i)
+// r (2n limbs, holding the sum C of the cross products a[i] a[j], i < j, with
+// r[0] = r[2n - 1] = 0) := 2 C + sum a[i]^2 B^(2i), doubling and adding the
+// diagonal in one pass.
+inline void sqr_double_add_diagonal(limb_t* r, const limb_t* a, size_t n) noexcept {
+    limb_t shifted_in = 0;  // the top bit of the limb below, doubled into this one
     limb_t carry = 0;
     for (size_t i = 0; i < n; ++i) {
         const dlimb_t sq = dlimb_t(a[i]) * a[i];
-        dlimb_t lo = dlimb_t(r[2 * i]) + static_cast<limb_t>(sq) + carry;
+        const limb_t c0 = r[2 * i], c1 = r[2 * i + 1];
+        const limb_t d0 = (c0 << 1) | shifted_in;
+        const limb_t d1 = (c1 << 1) | (c0 >> (kLimbBits - 1));
+        shifted_in = c1 >> (kLimbBits - 1);
+        const dlimb_t lo = dlimb_t(d0) + static_cast<limb_t>(sq) + carry;
         r[2 * i] = static_cast<limb_t>(lo);
-        dlimb_t hi = dlimb_t(r[2 * i + 1]) + static_cast<limb_t>(sq >> kLimbBits) +
-                     static_cast<limb_t>(lo >> kLimbBits);
+        const dlimb_t hi = dlimb_t(d1) + static_cast<limb_t>(sq >> kLimbBits) + static_cast<limb_t>(lo >> kLimbBits);
         r[2 * i + 1] = static_cast<limb_t>(hi);
         carry = static_cast<limb_t>(hi >> kLimbBits);
     }
@@ -321,9 +327,8 @@ void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept {
     if (n > 1) {
         r[n] = mul_1(r + 1, a + 1, n - 1, a[0]);
         for (size_t i = 1; i + 1 < n; ++i) r[n + i] = addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
-        r[2 * n - 1] = lshift(r + 1, r + 1, 2 * n - 2, 1);
     }
-    sqr_diagonal_add(r, a, n);
+    sqr_double_add_diagonal(r, a, n);
 }
 
 void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
