@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "zelph.h"
 
 namespace {
+
+using namespace zelph::bench;
 
 std::string random_digits(size_t n) {
     std::mt19937_64 rng(n);
@@ -26,25 +29,7 @@ std::string random_digits(size_t n) {
     return s;
 }
 
-std::string random_bytes(size_t n) {
-    std::mt19937_64 rng(n + 1);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(rng());
-    return s;
-}
-
-void put(int32_t r, const std::string& s) {
-    const intptr_t addr = reinterpret_cast<intptr_t>(s.data());
-    const auto n = static_cast<int32_t>(s.size());
-    ZP_PUTREGADD(&addr, &n, &r);
-}
-
-std::string get(int32_t r) {
-    intptr_t addr = 0;
-    int32_t n = 0;
-    ZP_GETREGADD(&r, &addr, &n);
-    return std::string(reinterpret_cast<const char*>(addr), static_cast<size_t>(n));
-}
+std::string random_bytes(size_t n) { return random_fill(n, n + 1); }
 
 using Export = int32_t (*)(const int32_t*, const int32_t*);
 

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "bench_util.h"
 #include "bignum/limbs.h"
 #include "frame/bytes.h"
 #include "zelph.h"
@@ -13,41 +14,26 @@
 namespace {
 
 using namespace zelph;
-
-Bytes random_bytes(size_t bits, uint64_t seed) {
-    std::mt19937_64 rng(seed);
-    Bytes s(bits / 8, '\0');
-    for (auto& c : s) c = static_cast<char>(rng());
-    s.back() = static_cast<char>(s.back() | 0x80);  // full size
-    return s;
-}
-
-void put(int32_t r, const Bytes& v) {
-    const intptr_t p = reinterpret_cast<intptr_t>(v.data());
-    const int32_t n = static_cast<int32_t>(v.size());
-    ZP_PUTREGADD(&p, &n, &r);
-}
-
-void set_mpz(mpz_t z, const Bytes& s) { mpz_import(z, s.size(), -1, 1, 0, 0, s.data()); }
+using namespace zelph::bench;
 
 void BM_DivExport(benchmark::State& st) {
-    put(0, random_bytes(static_cast<size_t>(st.range(0)), 1));
-    put(1, random_bytes(static_cast<size_t>(st.range(1)), 2));
+    put(0, random_number(static_cast<size_t>(st.range(0)), 1));
+    put(1, random_number(static_cast<size_t>(st.range(1)), 2));
     const int32_t a = 0, b = 1, q = 2, r = 3;
     for (auto _ : st) benchmark::DoNotOptimize(ZP_DIV(&a, &b, &q, &r));
 }
 
 void BM_ModExport(benchmark::State& st) {
-    put(0, random_bytes(static_cast<size_t>(st.range(0)), 1));
-    put(1, random_bytes(static_cast<size_t>(st.range(1)), 2));
+    put(0, random_number(static_cast<size_t>(st.range(0)), 1));
+    put(1, random_number(static_cast<size_t>(st.range(1)), 2));
     const int32_t a = 0, b = 1, r = 3;
     for (auto _ : st) benchmark::DoNotOptimize(ZP_MOD(&a, &b, &r));
 }
 
 // The limb kernel alone: no registers, no conversion.
 void BM_DivKernel(benchmark::State& st) {
-    const limbs::Limbs a = limbs::from_bytes(random_bytes(static_cast<size_t>(st.range(0)), 1));
-    const limbs::Limbs b = limbs::from_bytes(random_bytes(static_cast<size_t>(st.range(1)), 2));
+    const limbs::Limbs a = limbs::from_bytes(random_number(static_cast<size_t>(st.range(0)), 1));
+    const limbs::Limbs b = limbs::from_bytes(random_number(static_cast<size_t>(st.range(1)), 2));
     limbs::Limbs q(a.size() - b.size() + 1), r(b.size());
     for (auto _ : st) {
         limbs::divrem(q.data(), r.data(), a.data(), a.size(), b.data(), b.size());
@@ -58,8 +44,8 @@ void BM_DivKernel(benchmark::State& st) {
 void gmp_div(benchmark::State& st, bool quotient) {
     mpz_t a, b, q, r;
     mpz_inits(a, b, q, r, nullptr);
-    set_mpz(a, random_bytes(static_cast<size_t>(st.range(0)), 1));
-    set_mpz(b, random_bytes(static_cast<size_t>(st.range(1)), 2));
+    set_mpz(a, random_number(static_cast<size_t>(st.range(0)), 1));
+    set_mpz(b, random_number(static_cast<size_t>(st.range(1)), 2));
     mpz_tdiv_qr(q, r, a, b);
     for (auto _ : st) {
         if (quotient)

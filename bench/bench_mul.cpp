@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_util.h"
 #include "bignum/limbs.h"
 #include "frame/bytes.h"
 #include "zelph.h"
@@ -15,35 +16,20 @@
 namespace {
 
 using namespace zelph;
-
-Bytes random_bytes(size_t bits, uint64_t seed) {
-    std::mt19937_64 rng(seed);
-    Bytes s(bits / 8, '\0');
-    for (auto& c : s) c = static_cast<char>(rng());
-    s.back() = static_cast<char>(s.back() | 0x80);  // full size
-    return s;
-}
-
-void put(int32_t r, const Bytes& v) {
-    const intptr_t p = reinterpret_cast<intptr_t>(v.data());
-    const int32_t n = static_cast<int32_t>(v.size());
-    ZP_PUTREGADD(&p, &n, &r);
-}
-
-void set_mpz(mpz_t z, const Bytes& s) { mpz_import(z, s.size(), -1, 1, 0, 0, s.data()); }
+using namespace zelph::bench;
 
 void export_product(benchmark::State& st, bool square) {
     const size_t bits = static_cast<size_t>(st.range(0));
-    put(0, random_bytes(bits, 1));
-    put(1, random_bytes(bits, 2));
+    put(0, random_number(bits, 1));
+    put(1, random_number(bits, 2));
     const int32_t a = 0, b = square ? 0 : 1, r = 2;
     for (auto _ : st) benchmark::DoNotOptimize(ZP_MUL(&a, &b, &r));
 }
 
 void kernel_product(benchmark::State& st, bool square) {
     const size_t bits = static_cast<size_t>(st.range(0));
-    const limbs::Limbs a = limbs::from_bytes(random_bytes(bits, 1));
-    const limbs::Limbs b = limbs::from_bytes(random_bytes(bits, 2));
+    const limbs::Limbs a = limbs::from_bytes(random_number(bits, 1));
+    const limbs::Limbs b = limbs::from_bytes(random_number(bits, 2));
     limbs::Limbs r(a.size() + b.size());
     for (auto _ : st) {
         if (square)
@@ -58,8 +44,8 @@ void gmp_product(benchmark::State& st, bool square) {
     const size_t bits = static_cast<size_t>(st.range(0));
     mpz_t a, b, r;
     mpz_inits(a, b, r, nullptr);
-    set_mpz(a, random_bytes(bits, 1));
-    set_mpz(b, random_bytes(bits, 2));
+    set_mpz(a, random_number(bits, 1));
+    set_mpz(b, random_number(bits, 2));
     mpz_mul(r, a, b);  // the result's storage exists before the loop
     for (auto _ : st) {
         mpz_mul(r, a, square ? a : b);
@@ -77,16 +63,16 @@ void BM_SqrGmp(benchmark::State& st) { gmp_product(st, true); }
 
 // Unbalanced: a 65536-bit operand times one of st.range(0) bits.
 void BM_UnbalancedExport(benchmark::State& st) {
-    put(0, random_bytes(65536, 1));
-    put(1, random_bytes(static_cast<size_t>(st.range(0)), 2));
+    put(0, random_number(65536, 1));
+    put(1, random_number(static_cast<size_t>(st.range(0)), 2));
     const int32_t a = 0, b = 1, r = 2;
     for (auto _ : st) benchmark::DoNotOptimize(ZP_MUL(&a, &b, &r));
 }
 void BM_UnbalancedGmp(benchmark::State& st) {
     mpz_t a, b, r;
     mpz_inits(a, b, r, nullptr);
-    set_mpz(a, random_bytes(65536, 1));
-    set_mpz(b, random_bytes(static_cast<size_t>(st.range(0)), 2));
+    set_mpz(a, random_number(65536, 1));
+    set_mpz(b, random_number(static_cast<size_t>(st.range(0)), 2));
     mpz_mul(r, a, b);
     for (auto _ : st) {
         mpz_mul(r, a, b);
@@ -98,15 +84,15 @@ void BM_UnbalancedGmp(benchmark::State& st) {
 // Addition and subtraction through the exports against mpz_add / mpz_sub.
 void BM_AddExport(benchmark::State& st) {
     const size_t bits = static_cast<size_t>(st.range(0));
-    put(0, random_bytes(bits, 1));
-    put(1, random_bytes(bits, 2));
+    put(0, random_number(bits, 1));
+    put(1, random_number(bits, 2));
     const int32_t a = 0, b = 1, r = 2;
     for (auto _ : st) benchmark::DoNotOptimize(ZP_ADD(&a, &b, &r));
 }
 void BM_SubExport(benchmark::State& st) {
     const size_t bits = static_cast<size_t>(st.range(0));
-    put(0, random_bytes(bits, 1));
-    put(1, random_bytes(bits, 2));
+    put(0, random_number(bits, 1));
+    put(1, random_number(bits, 2));
     const int32_t a = 0, b = 1, r = 2;
     for (auto _ : st) benchmark::DoNotOptimize(ZP_SUB(&a, &b, &r));
     ZP_GETGLOBALERROR();
@@ -115,8 +101,8 @@ void gmp_add_sub(benchmark::State& st, bool add) {
     const size_t bits = static_cast<size_t>(st.range(0));
     mpz_t a, b, r;
     mpz_inits(a, b, r, nullptr);
-    set_mpz(a, random_bytes(bits, 1));
-    set_mpz(b, random_bytes(bits, 2));
+    set_mpz(a, random_number(bits, 1));
+    set_mpz(b, random_number(bits, 2));
     mpz_add(r, a, b);
     for (auto _ : st) {
         if (add)
@@ -138,8 +124,8 @@ void sizes(benchmark::internal::Benchmark* b) {
 // dispatch stops winning over schoolbook is where a threshold belongs.
 void BM_TuneSchoolbook(benchmark::State& st) {
     const size_t n = static_cast<size_t>(st.range(0));
-    const limbs::Limbs a = limbs::from_bytes(random_bytes(n * limbs::kLimbBits, 1));
-    const limbs::Limbs b = limbs::from_bytes(random_bytes(n * limbs::kLimbBits, 2));
+    const limbs::Limbs a = limbs::from_bytes(random_number(n * limbs::kLimbBits, 1));
+    const limbs::Limbs b = limbs::from_bytes(random_number(n * limbs::kLimbBits, 2));
     limbs::Limbs r(2 * n);
     for (auto _ : st) {
         limbs::mul_basecase(r.data(), a.data(), n, b.data(), n);
@@ -148,7 +134,7 @@ void BM_TuneSchoolbook(benchmark::State& st) {
 }
 void BM_TuneSqrSchoolbook(benchmark::State& st) {
     const size_t n = static_cast<size_t>(st.range(0));
-    const limbs::Limbs a = limbs::from_bytes(random_bytes(n * limbs::kLimbBits, 1));
+    const limbs::Limbs a = limbs::from_bytes(random_number(n * limbs::kLimbBits, 1));
     limbs::Limbs r(2 * n);
     for (auto _ : st) {
         limbs::sqr_basecase(r.data(), a.data(), n);
@@ -157,8 +143,8 @@ void BM_TuneSqrSchoolbook(benchmark::State& st) {
 }
 void BM_TuneDispatch(benchmark::State& st) {
     const size_t n = static_cast<size_t>(st.range(0));
-    const limbs::Limbs a = limbs::from_bytes(random_bytes(n * limbs::kLimbBits, 1));
-    const limbs::Limbs b = limbs::from_bytes(random_bytes(n * limbs::kLimbBits, 2));
+    const limbs::Limbs a = limbs::from_bytes(random_number(n * limbs::kLimbBits, 1));
+    const limbs::Limbs b = limbs::from_bytes(random_number(n * limbs::kLimbBits, 2));
     limbs::Limbs r(2 * n);
     for (auto _ : st) {
         limbs::mul(r.data(), a.data(), n, b.data(), n);
@@ -167,7 +153,7 @@ void BM_TuneDispatch(benchmark::State& st) {
 }
 void BM_TuneSqrDispatch(benchmark::State& st) {
     const size_t n = static_cast<size_t>(st.range(0));
-    const limbs::Limbs a = limbs::from_bytes(random_bytes(n * limbs::kLimbBits, 1));
+    const limbs::Limbs a = limbs::from_bytes(random_number(n * limbs::kLimbBits, 1));
     limbs::Limbs r(2 * n);
     for (auto _ : st) {
         limbs::sqr(r.data(), a.data(), n);
@@ -176,8 +162,8 @@ void BM_TuneSqrDispatch(benchmark::State& st) {
 }
 void BM_TuneGmp(benchmark::State& st) {
     const size_t n = static_cast<size_t>(st.range(0));
-    const Bytes x = random_bytes(n * limbs::kLimbBits, 1);
-    const Bytes y = random_bytes(n * limbs::kLimbBits, 2);
+    const Bytes x = random_number(n * limbs::kLimbBits, 1);
+    const Bytes y = random_number(n * limbs::kLimbBits, 2);
     std::vector<mp_limb_t> a(x.size() / sizeof(mp_limb_t)), b(a.size()), r(2 * a.size());
     std::memcpy(a.data(), x.data(), x.size());
     std::memcpy(b.data(), y.data(), y.size());

@@ -6,32 +6,19 @@
 
 #include <random>
 
+#include "bench_util.h"
 #include "frame/bytes.h"
 #include "zelph.h"
 
 namespace {
 
 using namespace zelph;
+using namespace zelph::bench;
 
+// Full-size operands, odd or even.
 Bytes random_bytes(size_t bits, uint64_t seed, bool odd) {
-    std::mt19937_64 rng(seed);
-    Bytes s(bits / 8, '\0');
-    for (auto& c : s) c = static_cast<char>(rng());
-    s.back() = static_cast<char>(s.back() | 0x80);  // full size
-    if (odd)
-        s[0] = static_cast<char>(s[0] | 1);
-    else
-        s[0] = static_cast<char>(s[0] & ~1);
-    return s;
+    return random_number(bits, seed, odd ? Low::odd : Low::even);
 }
-
-void put(int32_t r, const Bytes& v) {
-    const intptr_t p = reinterpret_cast<intptr_t>(v.data());
-    const int32_t n = static_cast<int32_t>(v.size());
-    ZP_PUTREGADD(&p, &n, &r);
-}
-
-void set_mpz(mpz_t z, const Bytes& s) { mpz_import(z, s.size(), -1, 1, 0, 0, s.data()); }
 
 // The base is below the modulus: its top bit is cleared.
 Bytes base_bytes(size_t bits) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/registers.h"
 #include "zelph.h"
 
 namespace host {
@@ -26,19 +27,8 @@ inline int32_t prime_count() {
     return v;
 }
 
-inline void put(int32_t r, const Bytes& b) {
-    intptr_t p = reinterpret_cast<intptr_t>(b.data());
-    int32_t n = static_cast<int32_t>(b.size());
-    ASSERT_EQ(ZP_PUTREGADD(&p, &n, &r), 0) << "put register " << r;
-}
-
-inline Bytes get(int32_t r) {
-    intptr_t p = 0;
-    int32_t n = -1;
-    EXPECT_EQ(ZP_GETREGADD(&r, &p, &n), 0) << "get register " << r;
-    if (p == 0 || n < 0) return "<bad>";
-    return Bytes(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
-}
+using zelph::regio::get;
+using zelph::regio::put;
 
 inline int32_t len(int32_t r) { return ZP_REGGETLEN(&r); }
 

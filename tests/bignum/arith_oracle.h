@@ -14,17 +14,11 @@
 
 #include "bignum/limbs.h"
 #include "frame/bytes.h"
+#include "support/seed.h"
 
 namespace zelph::testing {
 
-// The seed of every randomised test: fixed, printed, overridable through
-// ZELPH_SEED.
-inline uint64_t test_seed() {
-    uint64_t seed = 20261222;
-    if (const char* s = std::getenv("ZELPH_SEED")) seed = std::strtoull(s, nullptr, 0);
-    std::printf("ZELPH_SEED=%llu\n", static_cast<unsigned long long>(seed));
-    return seed;
-}
+using test::test_seed;
 
 struct Mpz {
     mpz_t z;

@@ -8,33 +8,14 @@
 
 #include "arith_oracle.h"
 #include "bignum/bignum.h"
+#include "support/registers.h"
 #include "zelph.h"
 
 using namespace zelph;
 using namespace zelph::testing;
+using namespace zelph::regio;
 
 namespace {
-
-void put(int32_t r, const Bytes& v) {
-    const intptr_t p = reinterpret_cast<intptr_t>(v.data());
-    const int32_t n = static_cast<int32_t>(v.size());
-    ASSERT_EQ(ZP_PUTREGADD(&p, &n, &r), 0);
-}
-
-Bytes get(int32_t r) {
-    intptr_t p = 0;
-    int32_t n = 0;
-    EXPECT_EQ(ZP_GETREGADD(&r, &p, &n), 0);
-    return Bytes(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
-}
-
-Bytes limbs_le(std::initializer_list<uint32_t> words) {
-    Bytes s;
-    for (const uint32_t w : words) s += one_limb(w);
-    return s;
-}
-
-uint32_t error_word() { return static_cast<uint32_t>(ZP_GETGLOBALERROR()); }
 
 // Expected results, from the value rules and GMP.
 struct Expect {

@@ -17,7 +17,7 @@
 #include "bignum/limbs.h"
 #include "frame/state.h"
 #include "reference_arith.h"
-#include "register_io.h"
+#include "support/registers.h"
 #include "zelph.h"
 
 using namespace zelph;

@@ -11,7 +11,7 @@
 #include "bignum/bignum.h"
 #include "frame/state.h"
 #include "reference_arith.h"
-#include "register_io.h"
+#include "support/registers.h"
 #include "zelph.h"
 
 using namespace zelph;

@@ -12,17 +12,13 @@
 #include <string>
 
 #include "frame/bytes.h"
+#include "support/registers.h"
+#include "support/seed.h"
 
 namespace zelph::test {
 
-// The generator of every randomised test: seed 20261222 unless ZELPH_SEED says
-// otherwise, printed so that a failure can be rerun.
-inline std::mt19937_64 seeded_rng() {
-    uint64_t seed = 20261222;
-    if (const char* env = std::getenv("ZELPH_SEED")) seed = std::strtoull(env, nullptr, 10);
-    std::printf("ZELPH_SEED=%llu\n", static_cast<unsigned long long>(seed));
-    return std::mt19937_64(seed);
-}
+// The generator of every randomised test, from the printed seed.
+inline std::mt19937_64 seeded_rng() { return std::mt19937_64(test_seed()); }
 
 inline Bytes random_bytes(std::mt19937_64& rng, size_t n) {
     Bytes s(n, '\0');
@@ -54,12 +50,7 @@ inline std::string random_text(std::mt19937_64& rng, size_t n, std::string_view 
     return s;
 }
 
-// The limbs holding the given values, limb 0 first.
-inline Bytes limbs(std::initializer_list<uint32_t> values) {
-    Bytes s;
-    for (uint32_t v : values) s += one_limb(v);
-    return s;
-}
+using regio::limbs_le;
 
 // What conversion fn writes for s into a destination that held something.
 inline Bytes converted(void (*fn)(BytesView, Bytes&), BytesView s) {

@@ -41,23 +41,23 @@ TEST(DecToHuge, RepresentationOfZeroAndFiltering) {
         Bytes value;
     };
     const Case cases[] = {
-        {"", limbs({0})},
-        {"0", limbs({0})},
-        {"abc", limbs({0})},     // no digit
-        {"000", limbs({0, 0})},  // digits, all zero: the two-limb zero
-        {"00", limbs({0, 0})},
-        {" 0", limbs({0, 0})},  // not exactly "0"
-        {"-0", limbs({0, 0})},
-        {std::string(40, '0'), limbs({0, 0})},
-        {"-1 2", limbs({12})},  // sign and space dropped
-        {"7", limbs({7})},      // trimmed to one limb
-        {"4294967295", limbs({0xFFFFFFFF})},
-        {"4294967296", limbs({0, 1})},
-        {"000000000000000000000000001", limbs({1})},
-        {"123456789012345", limbs({0x860DDF79, 0x7048})},    // one 15-digit chunk
-        {"1234567890123456", limbs({0x3C8ABAC0, 0x462D5})},  // two chunks
-        {"18446744073709551616", limbs({0, 0, 1})},
-        {"1,000,000", limbs({1000000})},
+        {"", limbs_le({0})},
+        {"0", limbs_le({0})},
+        {"abc", limbs_le({0})},     // no digit
+        {"000", limbs_le({0, 0})},  // digits, all zero: the two-limb zero
+        {"00", limbs_le({0, 0})},
+        {" 0", limbs_le({0, 0})},  // not exactly "0"
+        {"-0", limbs_le({0, 0})},
+        {std::string(40, '0'), limbs_le({0, 0})},
+        {"-1 2", limbs_le({12})},  // sign and space dropped
+        {"7", limbs_le({7})},      // trimmed to one limb
+        {"4294967295", limbs_le({0xFFFFFFFF})},
+        {"4294967296", limbs_le({0, 1})},
+        {"000000000000000000000000001", limbs_le({1})},
+        {"123456789012345", limbs_le({0x860DDF79, 0x7048})},    // one 15-digit chunk
+        {"1234567890123456", limbs_le({0x3C8ABAC0, 0x462D5})},  // two chunks
+        {"18446744073709551616", limbs_le({0, 0, 1})},
+        {"1,000,000", limbs_le({1000000})},
     };
     for (const auto& c : cases) EXPECT_EQ(dec2huge(c.text), c.value) << '"' << c.text << '"';
 }
@@ -70,12 +70,12 @@ TEST(HugeToDec, ZeroOfEveryLengthAndRaggedTails) {
     const Case cases[] = {
         {"", "0"},
         {"\x05\x00", "0"},  // no whole limb
-        {limbs({0}), "0"},
-        {limbs({0, 0, 0}), "0"},
-        {limbs({5}) + "\xFF", "5"},  // bytes after the last whole limb are not read
-        {limbs({0, 1}), "4294967296"},
-        {limbs({1000000000}), "1000000000"},
-        {limbs({999999999, 0, 0}), "999999999"},
+        {limbs_le({0}), "0"},
+        {limbs_le({0, 0, 0}), "0"},
+        {limbs_le({5}) + "\xFF", "5"},  // bytes after the last whole limb are not read
+        {limbs_le({0, 1}), "4294967296"},
+        {limbs_le({1000000000}), "1000000000"},
+        {limbs_le({999999999, 0, 0}), "999999999"},
     };
     for (const auto& c : cases) EXPECT_EQ(huge2dec(c.value), c.text);
 }
@@ -135,7 +135,7 @@ TEST(DecToHuge, AgreesWithGmpOnNoisyText) {
             text += c;
         }
         ASSERT_EQ(mpz_set_str(v.v, digits.c_str(), 10), 0);
-        const Bytes want = mpz_sgn(v.v) != 0 ? trimmed_limbs(v.v) : limbs({0, 0});
+        const Bytes want = mpz_sgn(v.v) != 0 ? trimmed_limbs(v.v) : limbs_le({0, 0});
         ASSERT_EQ(dec2huge(text), want) << digits.size() << " digits";
     }
 }

@@ -3,24 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "frame/state.h"
+#include "support/registers.h"
 #include "zelph.h"
 
 using namespace zelph;
+using namespace zelph::regio;
 
 namespace {
-
-void put(int32_t r, BytesView bytes) {
-    const intptr_t addr = reinterpret_cast<intptr_t>(bytes.data());
-    const auto n = static_cast<int32_t>(bytes.size());
-    ASSERT_EQ(ZP_PUTREGADD(&addr, &n, &r), 0);
-}
-
-Bytes get(int32_t r) {
-    intptr_t addr = 0;
-    int32_t n = 0;
-    EXPECT_EQ(ZP_GETREGADD(&r, &addr, &n), 0);
-    return Bytes(reinterpret_cast<const char*>(addr), static_cast<size_t>(n));
-}
 
 using Export = int32_t ZP_API (*)(const int32_t*, const int32_t*);
 

@@ -46,10 +46,10 @@ TEST(HugeToText, WritesEveryWholeLimbWithFixedWidth) {
         {"", "", ""},
         {"\x01\x02\x03", "", ""},  // no whole limb
         {one_limb(1), "00000001", std::string(31, '0') + "1"},
-        {limbs({1, 0}), "0000000000000001", std::string(63, '0') + "1"},
-        {limbs({0, 0}), "0000000000000000", std::string(64, '0')},
+        {limbs_le({1, 0}), "0000000000000001", std::string(63, '0') + "1"},
+        {limbs_le({0, 0}), "0000000000000000", std::string(64, '0')},
         {one_limb(1) + "\xFF", "00000001", std::string(31, '0') + "1"},  // ragged tail unread
-        {limbs({0x12345678, 0x89ABCDEF}), "89ABCDEF12345678",
+        {limbs_le({0x12345678, 0x89ABCDEF}), "89ABCDEF12345678",
          "10001001101010111100110111101111"
          "00010010001101000101011001111000"},
     };
@@ -68,19 +68,19 @@ TEST(TextToHuge, KeepsEveryLimbAndFiltersTheText) {
     const Case cases[] = {
         {"", "", ""},
         {"xyz", "", ""},
-        {"0", limbs({0}), limbs({0})},
-        {"1f", limbs({0x1F}), limbs({1})},
-        {"1F", limbs({0x1F}), limbs({1})},
-        {"&h1F", limbs({0x1F}), limbs({1})},
-        {"101", limbs({0x101}), limbs({5})},
-        {"0b101", limbs({0xB101}), limbs({5})},
-        {"123456789", limbs({0x23456789, 1}), limbs({1})},
-        {"0000000000", limbs({0, 0}), limbs({0})},
-        {"00000000", limbs({0}), limbs({0})},
-        {" de ad\r\nBE-EF ", limbs({0xDEADBEEF}), ""},
-        {std::string(33, '1'), limbs({0x11111111, 0x11111111, 0x11111111, 0x11111111, 0x1}),
-         limbs({0xFFFFFFFF, 1})},
-        {std::string(32, '0') + "1", limbs({1, 0, 0, 0, 0}), limbs({1, 0})},
+        {"0", limbs_le({0}), limbs_le({0})},
+        {"1f", limbs_le({0x1F}), limbs_le({1})},
+        {"1F", limbs_le({0x1F}), limbs_le({1})},
+        {"&h1F", limbs_le({0x1F}), limbs_le({1})},
+        {"101", limbs_le({0x101}), limbs_le({5})},
+        {"0b101", limbs_le({0xB101}), limbs_le({5})},
+        {"123456789", limbs_le({0x23456789, 1}), limbs_le({1})},
+        {"0000000000", limbs_le({0, 0}), limbs_le({0})},
+        {"00000000", limbs_le({0}), limbs_le({0})},
+        {" de ad\r\nBE-EF ", limbs_le({0xDEADBEEF}), ""},
+        {std::string(33, '1'), limbs_le({0x11111111, 0x11111111, 0x11111111, 0x11111111, 0x1}),
+         limbs_le({0xFFFFFFFF, 1})},
+        {std::string(32, '0') + "1", limbs_le({1, 0, 0, 0, 0}), limbs_le({1, 0})},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(hex2huge(c.text), c.hex) << c.text;

@@ -6,16 +6,12 @@
 #include <random>
 
 #include "frame/regops.h"
+#include "support/seed.h"
 
 namespace zelph {
 namespace {
 
-uint64_t test_seed() {
-    const char* env = std::getenv("ZELPH_SEED");
-    const uint64_t seed = env ? std::strtoull(env, nullptr, 10) : 20261222;
-    std::printf("ZELPH_SEED=%llu\n", static_cast<unsigned long long>(seed));
-    return seed;
-}
+using test::test_seed;
 
 // floor(a / b) for b > 0.
 int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }

@@ -13,17 +13,13 @@
 
 #include "frame/platform.h"
 #include "numtheory/numtheory.h"
+#include "support/seed.h"
 #include "zelph.h"
 
 namespace zelph {
 namespace {
 
-uint64_t test_seed() {
-    const char* env = std::getenv("ZELPH_SEED");
-    const uint64_t seed = env ? std::strtoull(env, nullptr, 10) : 20261222;
-    std::printf("ZELPH_SEED=%llu\n", static_cast<unsigned long long>(seed));
-    return seed;
-}
+using test::test_seed;
 
 struct Draw {
     int64_t a, b;
