@@ -14,44 +14,18 @@
 
 #include "bignum/limbs.h"
 #include "frame/bytes.h"
+#include "support/gmp.h"
 #include "support/seed.h"
 
 namespace zelph::testing {
 
 using test::test_seed;
 
-struct Mpz {
-    mpz_t z;
-    Mpz() { mpz_init(z); }
-    Mpz(const Mpz&) = delete;
-    Mpz& operator=(const Mpz&) = delete;
-    ~Mpz() { mpz_clear(z); }
-    operator mpz_ptr() { return z; }
-    operator mpz_srcptr() const { return z; }
-};
-
-// The value of the whole 32-bit limbs of s.
-inline void mpz_of(mpz_ptr out, BytesView s) {
-    mpz_import(out, s.size() / 4, -1, 4, -1, 0, s.data());
-}
-
-// x as exactly `words` register limbs (x must fit).
-inline Bytes bytes_of(mpz_srcptr x, size_t words) {
-    Bytes out(4 * words, '\0');
-    size_t count = 0;
-    if (mpz_sgn(x) != 0) mpz_export(out.data(), &count, -1, 4, -1, 0, x);
-    if (count > words) std::abort();
-    return out;
-}
-
-// Number of register limbs of x without zero limbs on top, at least one.
-inline size_t trimmed_words(mpz_srcptr x) {
-    const size_t bits = mpz_sizeinbase(x, 2);
-    return mpz_sgn(x) == 0 ? 1 : (bits + 31) / 32;
-}
-
-// x trimmed: zero is one zero limb.
-inline Bytes trimmed_bytes_of(mpz_srcptr x) { return bytes_of(x, trimmed_words(x)); }
+using test::bytes_of;
+using test::Mpz;
+using test::mpz_of;
+using test::trimmed_bytes_of;
+using test::trimmed_words;
 
 // The value of a machine-limb array.
 inline void mpz_of_limbs(mpz_ptr out, const limbs::limb_t* a, size_t n) {

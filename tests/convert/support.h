@@ -12,6 +12,7 @@
 #include <string>
 
 #include "frame/bytes.h"
+#include "support/gmp.h"
 #include "support/registers.h"
 #include "support/seed.h"
 
@@ -59,30 +60,11 @@ inline Bytes converted(void (*fn)(BytesView, Bytes&), BytesView s) {
     return out;
 }
 
-// RAII mpz_t.
-struct Mpz {
-    mpz_t v;
-    Mpz() { mpz_init(v); }
-    ~Mpz() { mpz_clear(v); }
-    Mpz(const Mpz&) = delete;
-    Mpz& operator=(const Mpz&) = delete;
-};
-
-// The value of the whole 32-bit little-endian limbs of s.
-inline void mpz_from_limbs(mpz_t r, BytesView s) { mpz_import(r, s.size() / 4 * 4, -1, 1, 0, 0, s.data()); }
-
-inline std::string mpz_text(const mpz_t v, int base) {
-    std::string s(mpz_sizeinbase(v, base) + 2, '\0');
-    mpz_get_str(s.data(), base, v);
-    s.resize(std::char_traits<char>::length(s.c_str()));
-    return s;
-}
-
 // The value of the limbs of s, as GMP writes it in `base`.
 inline std::string limbs_text(BytesView s, int base) {
     Mpz v;
-    mpz_from_limbs(v.v, s);
-    return mpz_text(v.v, base);
+    mpz_of(v, s);
+    return mpz_text(v, base);
 }
 
 }  // namespace zelph::test

@@ -13,23 +13,15 @@ namespace {
 Bytes dec2huge(BytesView s) { return converted(z_Dec2Huge, s); }
 std::string huge2dec(BytesView n) { return converted(z_Huge2Dec, n); }
 
-// The trimmed limbs of v, as z_Dec2Huge gives a non-zero value.
-Bytes trimmed_limbs(const mpz_t v) {
-    const size_t words = std::max<size_t>(1, (mpz_sizeinbase(v, 2) + 31) / 32);
-    Bytes s(4 * words, '\0');
-    mpz_export(s.data(), nullptr, -1, 1, 0, 0, v);
-    return s;
-}
-
 // Checks both directions for the value v: writing its limbs (stored with
 // `extra` zero limbs on top) gives GMP's text, reading that text gives the
 // trimmed limbs.
 void check_value(const mpz_t v, size_t extra = 0) {
     const std::string text = mpz_text(v, 10);
-    const Bytes stored = trimmed_limbs(v) + Bytes(4 * extra, '\0');
+    const Bytes stored = trimmed_bytes_of(v) + Bytes(4 * extra, '\0');
     ASSERT_EQ(huge2dec(stored), text);
     if (mpz_sgn(v) != 0) {
-        ASSERT_EQ(dec2huge(text), trimmed_limbs(v)) << text.size() << " digits";
+        ASSERT_EQ(dec2huge(text), trimmed_bytes_of(v)) << text.size() << " digits";
     }
 }
 
@@ -94,13 +86,13 @@ TEST(Decimal, PowersOfTenAndNeighbours) {
     Mpz v;
     for (unsigned k : {1u,   8u,   9u,    10u,   18u,   19u,   20u,   37u,   38u,   39u,   400u,  607u,
                        608u, 609u, 1216u, 1217u, 2431u, 2432u, 2433u, 4864u, 9728u, 9729u, 19456u}) {
-        mpz_ui_pow_ui(v.v, 10, k);
-        check_value(v.v);
-        ASSERT_EQ(huge2dec(trimmed_limbs(v.v)), std::string("1").append(k, '0'));
-        mpz_sub_ui(v.v, v.v, 1);
-        check_value(v.v, 1);
-        mpz_add_ui(v.v, v.v, 2);
-        check_value(v.v);
+        mpz_ui_pow_ui(v, 10, k);
+        check_value(v);
+        ASSERT_EQ(huge2dec(trimmed_bytes_of(v)), std::string("1").append(k, '0'));
+        mpz_sub_ui(v, v, 1);
+        check_value(v, 1);
+        mpz_add_ui(v, v, 2);
+        check_value(v);
     }
 }
 
@@ -111,11 +103,11 @@ TEST(Decimal, AgreesWithGmpOnRandomValues) {
         // Mostly small, some across the divide-and-conquer thresholds.
         const size_t words = round % 10 == 0 ? rng() % 4000 : rng() % 120;
         const Bytes stored = random_limbs(rng, words) + random_bytes(rng, rng() % 4);
-        mpz_from_limbs(v.v, stored);
-        const std::string text = mpz_text(v.v, 10);
+        mpz_of(v, stored);
+        const std::string text = mpz_text(v, 10);
         ASSERT_EQ(huge2dec(stored), text);
-        if (mpz_sgn(v.v) != 0) {
-            ASSERT_EQ(dec2huge(text), trimmed_limbs(v.v));
+        if (mpz_sgn(v.z) != 0) {
+            ASSERT_EQ(dec2huge(text), trimmed_bytes_of(v));
         }
     }
 }
@@ -134,8 +126,8 @@ TEST(DecToHuge, AgreesWithGmpOnNoisyText) {
             if (rng() % 16 == 0) text += " -+.,e\r\n\x80"[rng() % 9];
             text += c;
         }
-        ASSERT_EQ(mpz_set_str(v.v, digits.c_str(), 10), 0);
-        const Bytes want = mpz_sgn(v.v) != 0 ? trimmed_limbs(v.v) : limbs_le({0, 0});
+        ASSERT_EQ(mpz_set_str(v, digits.c_str(), 10), 0);
+        const Bytes want = mpz_sgn(v.z) != 0 ? trimmed_bytes_of(v) : limbs_le({0, 0});
         ASSERT_EQ(dec2huge(text), want) << digits.size() << " digits";
     }
 }
@@ -144,9 +136,9 @@ TEST(Decimal, MillionDigitsBothWays) {
     auto rng = seeded_rng();
     const std::string text = std::string("9").append(random_text(rng, 999'999, "0123456789"));
     Mpz v;
-    ASSERT_EQ(mpz_set_str(v.v, text.c_str(), 10), 0);
+    ASSERT_EQ(mpz_set_str(v, text.c_str(), 10), 0);
     const Bytes value = dec2huge(text);
-    ASSERT_TRUE(value == trimmed_limbs(v.v));
+    ASSERT_TRUE(value == trimmed_bytes_of(v));
     ASSERT_TRUE(huge2dec(value) == text);
 }
 
@@ -159,6 +151,6 @@ TEST(DecToHuge, SixteenMebibyteTextWithFewDigits) {
         digits += text[i];
     }
     Mpz v;
-    ASSERT_EQ(mpz_set_str(v.v, digits.c_str(), 10), 0);
-    EXPECT_EQ(dec2huge(text), trimmed_limbs(v.v));
+    ASSERT_EQ(mpz_set_str(v, digits.c_str(), 10), 0);
+    EXPECT_EQ(dec2huge(text), trimmed_bytes_of(v));
 }

@@ -139,8 +139,8 @@ TEST(TextToHuge, AgreesWithGmpOnNoisyText) {
             ASSERT_EQ(r.size(), (digits.size() + per_limb - 1) / per_limb * 4) << text;
             if (digits.empty()) continue;
             Mpz want;
-            ASSERT_EQ(mpz_set_str(want.v, digits.c_str(), base), 0);
-            ASSERT_EQ(limbs_text(r, base), mpz_text(want.v, base)) << text;
+            ASSERT_EQ(mpz_set_str(want, digits.c_str(), base), 0);
+            ASSERT_EQ(limbs_text(r, base), mpz_text(want, base)) << text;
         }
     }
 }
