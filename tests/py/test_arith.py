@@ -35,13 +35,6 @@ def expect_mul_by_2(a):
     return (2 * z.value_of(a)).to_bytes(4 * (n + top), "little")
 
 
-def ragged(rng, data):
-    """Sometimes 1 to 3 bytes beyond the last whole limb."""
-    if rng.random() < 0.2:
-        data += bytes(rng.getrandbits(8) for _ in range(rng.randint(1, 3)))
-    return data
-
-
 class ArithmeticAgainstPythonInts(unittest.TestCase):
     def setUp(self):
         z.error_word()
@@ -58,7 +51,7 @@ class ArithmeticAgainstPythonInts(unittest.TestCase):
             max_words = 600 if i % 10 == 0 else 40
             x, a = z.random_operand(rng, max_words)
             y, b = z.random_operand(rng, max_words)
-            a, b = ragged(rng, a), ragged(rng, b)
+            a, b = z.ragged(rng, a), z.ragged(rng, b)
             with self.subTest(i=i, a_len=len(a), b_len=len(b)):
                 self.assertEqual(self.two("ZP_ADD", a, b), (0, expect_add(a, b)))
                 less = 1 if x < y else 0

@@ -132,7 +132,7 @@ class Base64(unittest.TestCase):
     def test_random_bytes_against_base64_module(self):
         rng = z.seeded_random()
         for _ in range(300):
-            data = bytes(rng.getrandbits(8) for _ in range(rng.randrange(200)))
+            data = z.random_bytes(rng, rng.randrange(200))
             rc, text = convert("ZP_HUGE2BASE64", data)
             self.assertEqual((rc, text), (0, base64.b64encode(data)))
             # Mail-style line breaks, as the module writes them, are dropped.

@@ -50,8 +50,7 @@ class Division(unittest.TestCase):
             big = i % 50 == 0
             va, a = z.random_operand(rng, 3000 if big else 40)
             vb, b = z.random_operand(rng, 1500 if big else 40)
-            if rng.random() < 0.3:
-                a += bytes(rng.getrandbits(8) for _ in range(rng.randint(1, 3)))
+            a = z.ragged(rng, a, 0.3)
             z.put(A, a)
             z.put(B, b)
             z.put(Q, b"q")

@@ -38,7 +38,7 @@ class Handles(unittest.TestCase):
         lib = z.library()
         rng = z.seeded_random()
         for n in [0, 1, 2, 3, 17, 4096, 70000]:
-            data = bytes(rng.getrandbits(8) for _ in range(n))
+            data = z.random_bytes(rng, n)
             h = lib.SysAllocStringByteLen(data, n)
             self.assertTrue(h)
             # The 32-bit byte count sits in the 4 bytes before the data, and
@@ -77,7 +77,7 @@ class Transfers(unittest.TestCase):
     def test_bytes_and_positions(self):
         rng = z.seeded_random()
         for n in [0, 1, 2, 5, 64]:
-            data = bytes(rng.getrandbits(8) for _ in range(n))
+            data = z.random_bytes(rng, n)
             z.put(4, data)
             self.assertEqual(z.run("ZP_REGGETLEN", 4), n)
             for i in list(range(-n - 2, n + 3)) + [INT32_MIN, INT32_MAX]:
@@ -99,8 +99,8 @@ class ByteOps(unittest.TestCase):
     def test_random_against_slicing(self):
         rng = z.seeded_random()
         for _ in range(300):
-            a = bytes(rng.getrandbits(8) for _ in range(rng.randrange(0, 40)))
-            b = bytes(rng.getrandbits(8) for _ in range(rng.randrange(0, 10)))
+            a = z.random_bytes(rng, rng.randrange(0, 40))
+            b = z.random_bytes(rng, rng.randrange(0, 10))
             z.put(1, a)
             z.put(2, b)
             self.assertEqual(z.run("ZP_REGREVERSE", 1, 3), 0)

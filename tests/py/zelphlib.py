@@ -91,6 +91,17 @@ def seeded_random():
     return random.Random(seed)
 
 
+def random_bytes(rng, n) -> bytes:
+    return bytes(rng.getrandbits(8) for _ in range(n))
+
+
+def ragged(rng, data: bytes, chance: float = 0.2) -> bytes:
+    """With the given chance, 1 to 3 random bytes beyond the last whole limb."""
+    if rng.random() < chance:
+        data += random_bytes(rng, rng.randint(1, 3))
+    return data
+
+
 def random_operand(rng, max_words):
     """Random value with a random stored length, long runs of 0 and 1 bits in
     the mix, and sometimes high zero limbs."""
