@@ -3,12 +3,6 @@
 // bit-serial reference byte for byte, and the ZP_DIV / ZP_MOD exports.
 #include <gmp.h>
 
-#include <fstream>
-
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 #include <gtest/gtest.h>
 
 #include "arith_oracle.h"
@@ -17,6 +11,7 @@
 #include "bignum/limbs.h"
 #include "frame/state.h"
 #include "reference_arith.h"
+#include "support/address_limit.h"
 #include "support/registers.h"
 #include "zelph.h"
 
@@ -25,14 +20,6 @@ using namespace zelph::testing;
 using namespace zelph::regio;
 using limbs::limb_t;
 using limbs::Limbs;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELPH_DIV_TEST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELPH_DIV_TEST_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -358,7 +345,7 @@ TEST(Div, LargeOperands) {
 }
 
 TEST(ModularExports, ExhaustedStorageWritesNothing) {
-#if !defined(__linux__) || defined(ZELPH_DIV_TEST_UNDER_ASAN)
+#if !defined(ZELPH_TEST_ADDRESS_LIMIT)
     GTEST_SKIP() << "needs an address-space limit (Linux, no sanitizer)";
 #else
     OperandSource src(test_seed());
@@ -370,19 +357,16 @@ TEST(ModularExports, ExhaustedStorageWritesNothing) {
     put(re, limbs_le({65537}));
     put(rq, "q");
     put(rr, "r");
-    long pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    ASSERT_GT(pages, 0);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
-    rlimit tight = old;
+    int32_t rcs[6] = {};
     // Room for small things, not for a copy of the divisor or the modulus.
-    tight.rlim_cur =
-        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t(512) << 10);
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-    const int32_t rcs[] = {ZP_DIV(&ra, &rb, &rq, &rr), ZP_MOD(&ra, &rb, &rr), ZP_POWMOD(&ra, &re, &rb, &rr),
-                           ZP_POW(&ra, &re, &rr),      ZP_GCD(&ra, &rb, &rr), ZP_MODINV(&ra, &rb, &rr)};
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
+    ASSERT_NO_FATAL_FAILURE(test::with_address_limit(size_t(512) << 10, [&] {
+        rcs[0] = ZP_DIV(&ra, &rb, &rq, &rr);
+        rcs[1] = ZP_MOD(&ra, &rb, &rr);
+        rcs[2] = ZP_POWMOD(&ra, &re, &rb, &rr);
+        rcs[3] = ZP_POW(&ra, &re, &rr);
+        rcs[4] = ZP_GCD(&ra, &rb, &rr);
+        rcs[5] = ZP_MODINV(&ra, &rb, &rr);
+    }));
     for (const int32_t rc : rcs) EXPECT_EQ(rc, -1);
     EXPECT_EQ(get(ra), a);
     EXPECT_EQ(get(rb), b);

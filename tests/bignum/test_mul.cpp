@@ -4,17 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 #include "arith_oracle.h"
 #include "bignum/bignum.h"
 #include "bignum/limbs.h"
+#include "support/address_limit.h"
 #include "support/registers.h"
 #include "zelph.h"
 
@@ -248,17 +243,9 @@ TEST(Mul, HugeOperands) {
     ASSERT_EQ(r, product_of(a, b));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELPH_TEST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELPH_TEST_UNDER_ASAN 1
-#endif
-#endif
-
 // A product whose storage cannot be had: -1, and every register as it was.
 TEST(Mul, ExhaustedStorageWritesNothing) {
-#if !defined(__linux__) || defined(ZELPH_TEST_UNDER_ASAN)
+#if !defined(ZELPH_TEST_ADDRESS_LIMIT)
     GTEST_SKIP() << "needs an address-space limit (Linux, no sanitizer)";
 #else
     OperandSource src(test_seed());
@@ -267,19 +254,13 @@ TEST(Mul, ExhaustedStorageWritesNothing) {
     put(0, a);
     put(1, b);
     put(2, "keep");
-    long pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    ASSERT_GT(pages, 0);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
-    rlimit tight = old;
-    // Room for the operand copies, not for the product and its scratch.
-    tight.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t(8) << 20);
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
     const int32_t r0 = 0, r1 = 1, r2 = 2;
-    const int32_t rc = ZP_MUL(&r0, &r1, &r2);
-    const int32_t rc_self = ZP_MUL(&r0, &r0, &r0);
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
+    int32_t rc = 0, rc_self = 0;
+    // Room for the operand copies, not for the product and its scratch.
+    ASSERT_NO_FATAL_FAILURE(test::with_address_limit(size_t(8) << 20, [&] {
+        rc = ZP_MUL(&r0, &r1, &r2);
+        rc_self = ZP_MUL(&r0, &r0, &r0);
+    }));
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(rc_self, -1);
     EXPECT_EQ(get(0), a);
