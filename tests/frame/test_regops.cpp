@@ -6,38 +6,14 @@
 #include <random>
 
 #include "frame/regops.h"
+#include "support/break_reference.h"
 #include "support/seed.h"
 
 namespace zelph {
 namespace {
 
+using test::reference_break;
 using test::test_seed;
-
-// floor(a / b) for b > 0.
-int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-// The layout written out as the insertion loops it is defined by: insert at
-// 1-based position c means before the byte at c, past the end appends. Only
-// small texts: this is quadratic.
-Bytes reference_break(Bytes t, int64_t w, int64_t s, int64_t g) {
-    auto insert_at = [&t](int64_t c, const Bytes& what) {
-        const auto at = static_cast<size_t>(c - 1);
-        t.insert(std::min(at, t.size()), what);
-    };
-    const Bytes sep = s > 0 ? Bytes(static_cast<size_t>(s), ' ') : Bytes();
-    const auto L = static_cast<int64_t>(t.size());
-    if (w > 0 && w < L) {  // a negative width inserts nothing
-        for (int64_t c = floor_div(L, w) * w + 1; c >= w; c -= w) insert_at(c, sep);
-    }
-    if (g > 0) {
-        const auto C = static_cast<int64_t>(t.size());
-        const int64_t d = g * (s + w);
-        if (d > 0 && d < C) {  // d <= 0: no line breaks
-            for (int64_t e = floor_div(C, d) * d + 1; e >= d; e -= d) insert_at(e, "\r\n");
-        }
-    }
-    return t;
-}
 
 TEST(BreakString, MatchesInsertionLoopsOverRandomArguments) {
     std::mt19937_64 rng(test_seed());
