@@ -20,11 +20,17 @@ using zelph::test::trimmed_bytes_of;
 
 constexpr int32_t kA = 1, kB = 2, kM = 3, kR = 4, kQ = 5, kT = 6;
 
-// An operand: up to `max` bytes, sometimes with zero limbs put on top.
+// An operand: up to `max` bytes, sometimes with zero limbs put on top, and
+// sometimes made of the bytes 00, 01, 7F, 80, FF only (limbs at the edges
+// of carries and quotient estimates).
 std::string operand(FuzzedDataProvider& in, size_t max) {
-    std::string s = in.ConsumeRandomLengthString(max);
-    const uint8_t pad = in.ConsumeIntegral<uint8_t>();
-    if ((pad & 0xC0) == 0xC0 && s.size() % 4 == 0) s.append(4 * (pad & 3) + 4, '\0');
+    const uint8_t shape = in.ConsumeIntegral<uint8_t>();
+    std::string s = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, max));
+    if (shape & 0x20) {
+        static const char kEdge[] = {'\x00', '\x01', '\x7F', '\x80', '\xFF', '\xFF', '\xFF', '\x00'};
+        for (char& c : s) c = kEdge[static_cast<uint8_t>(c) & 7];
+    }
+    if ((shape & 0xC0) == 0xC0 && s.size() % 4 == 0) s.append(4 * (shape & 3) + 4, '\0');
     return s;
 }
 
@@ -118,6 +124,11 @@ void check_mul_div(const std::string& a, const std::string& b, mpz_srcptr A, mpz
     mpz_mul(p, A, B);
     FUZZ_CHECK(binary(ZP_MUL, a, b, &ret) == trimmed_bytes_of(p));
     FUZZ_CHECK(ret == 0);
+    // Squares: one register for both factors.
+    mpz_mul(p, A, A);
+    put(kA, a);
+    FUZZ_CHECK(ZP_MUL(&kA, &kA, &kR) == 0 && get(kR) == trimmed_bytes_of(p));
+    FUZZ_CHECK(ZP_MUL(&kA, &kA, &kA) == 0 && get(kA) == trimmed_bytes_of(p));
 
     put(kA, a);
     put(kB, b);
@@ -255,9 +266,9 @@ void check_pow(const std::string& a, const std::string& e, mpz_srcptr A, mpz_src
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    const std::string a = operand(in, 96);
-    const std::string b = operand(in, 96);
     const std::string e = operand(in, 24);
+    const std::string b = operand(in, 2048);
+    const std::string a = operand(in, 4096);
     Mpz A, B, E;
     mpz_of(A, a);
     mpz_of(B, b);

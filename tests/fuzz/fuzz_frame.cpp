@@ -155,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const std::string src = m.at(a.ptr());
                 const int32_t width = w == 0 ? 1 : w;
                 const int64_t length = break_length(static_cast<int64_t>(src.size()), width, s, g);
-                if (length > (1 << 20) && length <= kBreakLimit) continue;  // legal but slow
+                // Legal but slow (the reference is quadratic): not run.
+                if (length > (1 << 13) && length <= kBreakLimit) continue;
                 const int32_t w0 = w;
                 ret = ZP_BREAKSTRING(a.ptr(), &w, &s, &g, b.ptr());
                 if (length > kBreakLimit) {
@@ -199,6 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 7: {  // concatenate
                 const Index c = index_arg(in, n);
+                // Doubling a register at every step would soon fill memory.
+                if (ok2 && m.at(a.ptr()).size() + m.at(b.ptr()).size() > (1 << 12)) continue;
                 ret = ZP_REGCONCATREG(a.ptr(), b.ptr(), c.ptr());
                 want = ok2 && m.valid(c.ptr()) ? 0 : -1;
                 if (want == 0) m.at(c.ptr()) = m.at(a.ptr()) + m.at(b.ptr());
