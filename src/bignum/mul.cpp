@@ -173,6 +173,13 @@ void divexact_3(limb_t* x, size_t n) noexcept {
 
 struct Toom3Layout {
     size_t k, k2, wn;  // piece size, top piece size, product size 2k + 2
+
+    // Operands of n limbs: two pieces of k = ceil(n / 3) limbs and a top
+    // piece of the rest.
+    static Toom3Layout for_size(size_t n) noexcept {
+        const size_t k = (n + 2) / 3;
+        return {k, n - 2 * k, 2 * k + 2};
+    }
 };
 
 // r[0 .. 2n) from the five products; w0 and winf are already in place in r
@@ -227,10 +234,7 @@ void toom3_interpolate(limb_t* r, size_t n, const Toom3Layout& L, limb_t* w1, li
 }
 
 void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {
-    Toom3Layout L;
-    L.k = (n + 2) / 3;
-    L.k2 = n - 2 * L.k;
-    L.wn = 2 * L.k + 2;
+    const Toom3Layout L = Toom3Layout::for_size(n);
     const size_t k = L.k, k2 = L.k2, vn = k + 1, wn = L.wn;
 
     limb_t* w1 = s;
@@ -261,10 +265,7 @@ void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* 
 }
 
 void toom3_sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
-    Toom3Layout L;
-    L.k = (n + 2) / 3;
-    L.k2 = n - 2 * L.k;
-    L.wn = 2 * L.k + 2;
+    const Toom3Layout L = Toom3Layout::for_size(n);
     const size_t k = L.k, k2 = L.k2, vn = k + 1, wn = L.wn;
 
     limb_t* w1 = s;

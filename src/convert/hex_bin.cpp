@@ -66,27 +66,27 @@ unsigned char octet_value(const char* p) noexcept {
 
 }  // namespace
 
-void z_Huge2Hex(BytesView n, Bytes& t) {
+namespace {
+
+// The whole-limb bytes of n in reverse order, each as the W table characters
+// of its value: the text of both writers.
+template <size_t W>
+void write_digits(BytesView n, Bytes& t, const std::array<std::array<char, W>, 256>& table) {
     const size_t len = whole_limb_bytes(n);
-    write_text(n, t, 2 * len, [&](char* o) {
-        o += 2 * len;
+    write_text(n, t, W * len, [&](char* o) {
+        o += W * len;
         for (size_t i = 0; i < len; ++i) {
-            o -= 2;
-            std::memcpy(o, kHexPairs[byte_at(n, i)].data(), 2);
+            o -= W;
+            std::memcpy(o, table[byte_at(n, i)].data(), W);
         }
     });
 }
 
-void z_Huge2Bin(BytesView n, Bytes& t) {
-    const size_t len = whole_limb_bytes(n);
-    write_text(n, t, 8 * len, [&](char* o) {
-        o += 8 * len;
-        for (size_t i = 0; i < len; ++i) {
-            o -= 8;
-            std::memcpy(o, kBinOctets[byte_at(n, i)].data(), 8);
-        }
-    });
-}
+}  // namespace
+
+void z_Huge2Hex(BytesView n, Bytes& t) { write_digits(n, t, kHexPairs); }
+
+void z_Huge2Bin(BytesView n, Bytes& t) { write_digits(n, t, kBinOctets); }
 
 namespace {
 
