@@ -99,7 +99,8 @@ ZP_DECL int32_t ZP_API ZP_GETGLOBALERROR(void);
  * loaded is written back (0 or negative loads 1500, above 10000 loads 10000).
  * option 2: make *value the upper register index; registers up to
  * min(old, new) keep their contents, added ones start empty. A value below 0
- * or above 1,000,000 changes nothing (the result is still 0).
+ * or above 1,000,000 changes nothing (the result is still 0); storage that
+ * cannot be had changes nothing and gives -1.
  * Result: 0 for options 1 and 2, 1 for any other option (no effect). */
 ZP_DECL int32_t ZP_API ZP_SETOPTION(const int32_t* option, int32_t* value);
 
@@ -341,6 +342,38 @@ ZP_DECL int32_t ZP_API ZP_HUGE2BASE64(const int32_t* a, const int32_t* r);
  * 10000 loads 10000; the count loaded is written back). Result: the table
  * size before the call. */
 ZP_DECL int32_t ZP_API ZP_READPRIMES(int32_t* n);
+
+/* ---- Primality tests ------------------------------------------------------- */
+
+/* Truth values 1 or 0; registers are only read. */
+
+/* ---- Random numbers, bit generators and prime generation ------------------- */
+
+/* Key material mixes in the system's cryptographic generator. */
+
+/* ---- RSA ------------------------------------------------------------------- */
+
+/* Textbook RSA on huge integers: no padding scheme. */
+
+/* ---- Diffie-Hellman -------------------------------------------------------- */
+
+/* Finite-field key agreement over a safe prime. */
+
+/* ---- AES ------------------------------------------------------------------- */
+
+/* AES-128/192/256: single block, ECB and CBC. */
+
+/* ---- ARC4 ------------------------------------------------------------------ */
+
+/* The ARC4 stream cipher, with an optional keystream discard. */
+
+/* ---- Digests --------------------------------------------------------------- */
+
+/* CRC-32, MD5, SHA-1 and SHA-256 of a register's bytes. */
+
+/* ---- Known-answer self-tests ----------------------------------------------- */
+
+/* Each returns its failure count: 0 on a correct library. */
 
 #ifdef __cplusplus
 }

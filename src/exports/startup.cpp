@@ -14,21 +14,26 @@ std::mutex& export_mutex() {
 void ensure_started() {
     LibraryState& s = state();
     if (s.started) return;
-    if (!s.registers.resize(kStartUpperIndex)) throw std::bad_alloc{};
-    // The flag is set before the prime table is loaded, as the loader is an
-    // export of its own that must not start the library a second time.
+    try {
+        if (!s.registers.resize(kStartUpperIndex)) throw std::bad_alloc{};
+        const platform::TimeOfDay t = platform::local_time_of_day();
+        uniform_seed_from_time(t.hours, t.minutes, t.seconds, t.milliseconds);
+        int32_t count = kDefaultPrimeCount;
+        z_ReadPrimes(count);
+    } catch (...) {
+        // Nothing half-made stays behind: the next call starts up afresh.
+        release_state();
+        throw;
+    }
+    // Set only once every step has succeeded. The loader above is the
+    // internal routine, not the export, so nothing re-enters start-up.
     s.started = true;
-    const platform::TimeOfDay t = platform::local_time_of_day();
-    uniform_seed_from_time(t.hours, t.minutes, t.seconds, t.milliseconds);
-    int32_t count = kDefaultPrimeCount;
-    z_ReadPrimes(count);
 }
 
 // Returns the library to its state at load: called when the module unloads.
 void release_process_state() noexcept {
     std::lock_guard lock(export_mutex());
     release_state();
-    release_prime_table();
 }
 
 }  // namespace zelph

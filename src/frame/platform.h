@@ -4,6 +4,7 @@
 // platform_posix.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -31,5 +32,20 @@ void message_box(std::string_view text, std::string_view caption);
 // Test hook: while set, message boxes go to the hook instead of the screen.
 using MessageHook = std::function<void(std::string_view text, std::string_view caption)>;
 void set_message_hook(MessageHook hook);
+
+// Fills n bytes from the operating system's cryptographic generator
+// (getrandom on Linux, BCryptGenRandom on Windows). False when the generator
+// cannot deliver; the buffer's contents are then unspecified.
+bool system_random(void* out, size_t n) noexcept;
+
+// Test hook: while set, system_random asks the hook instead of the system
+// (tests make the generator fail, or return zeros to see the specified
+// sequences underneath). Not reachable from any export.
+using RandomHook = std::function<bool(void* out, size_t n)>;
+void set_system_random_hook(RandomHook hook);
+
+// The native services behind the two hooks, one per platform file.
+void native_message_box(std::string_view text, std::string_view caption);
+bool native_system_random(void* out, size_t n) noexcept;
 
 }  // namespace zelph::platform

@@ -5,8 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <string>
+
+#include <cerrno>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/random.h>
+#endif
 
 #include "frame/platform.h"
 
@@ -19,16 +24,6 @@ namespace {
 // aligned for the allocator; the count occupies the 4 bytes right before the
 // data, as hosts expect.
 constexpr size_t kHeader = 8;
-
-MessageHook& message_hook() {
-    static MessageHook hook;
-    return hook;
-}
-
-std::mutex& hook_mutex() {
-    static std::mutex m;
-    return m;
-}
 
 }  // namespace
 
@@ -69,12 +64,7 @@ TimeOfDay local_time_of_day() {
     return {tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms)};
 }
 
-void message_box(std::string_view text, std::string_view caption) {
-    std::lock_guard lock(hook_mutex());
-    if (message_hook()) {
-        message_hook()(text, caption);
-        return;
-    }
+void native_message_box(std::string_view text, std::string_view caption) {
     std::string line;
     line.append(caption).append(": ").append(text);
     for (char& c : line)
@@ -83,9 +73,27 @@ void message_box(std::string_view text, std::string_view caption) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-void set_message_hook(MessageHook hook) {
-    std::lock_guard lock(hook_mutex());
-    message_hook() = std::move(hook);
+bool native_system_random(void* out, size_t n) noexcept {
+    auto* p = static_cast<unsigned char*>(out);
+    while (n > 0) {
+#if defined(__linux__)
+        // getrandom blocks only until the system pool is first initialised;
+        // reads above 256 bytes may return short, so loop.
+        const ssize_t got = ::getrandom(p, n, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += got;
+        n -= static_cast<size_t>(got);
+#else
+        const size_t chunk = n < 256 ? n : 256;  // getentropy's limit
+        if (::getentropy(p, chunk) != 0) return false;
+        p += chunk;
+        n -= chunk;
+#endif
+    }
+    return true;
 }
 
 }  // namespace zelph::platform

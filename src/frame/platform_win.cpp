@@ -1,27 +1,14 @@
-// Windows platform services: OLE byte strings, local time, message box.
+// Windows platform services: OLE byte strings, local time, message box,
+// system random bytes.
 #include <windows.h>
+#include <bcrypt.h>
 #include <oleauto.h>
 
-#include <mutex>
 #include <string>
 
 #include "frame/platform.h"
 
 namespace zelph::platform {
-
-namespace {
-
-MessageHook& message_hook() {
-    static MessageHook hook;
-    return hook;
-}
-
-std::mutex& hook_mutex() {
-    static std::mutex m;
-    return m;
-}
-
-}  // namespace
 
 ZP_BSTR alloc_handle(const char* bytes, uint32_t len) {
     return reinterpret_cast<ZP_BSTR>(::SysAllocStringByteLen(bytes, len));
@@ -37,21 +24,21 @@ TimeOfDay local_time_of_day() {
     return {st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
 }
 
-void message_box(std::string_view text, std::string_view caption) {
-    {
-        std::lock_guard lock(hook_mutex());
-        if (message_hook()) {
-            message_hook()(text, caption);
-            return;
-        }
-    }
+void native_message_box(std::string_view text, std::string_view caption) {
     const std::string t(text), c(caption);
     ::MessageBoxA(nullptr, t.c_str(), c.c_str(), MB_OK);
 }
 
-void set_message_hook(MessageHook hook) {
-    std::lock_guard lock(hook_mutex());
-    message_hook() = std::move(hook);
+bool native_system_random(void* out, size_t n) noexcept {
+    auto* p = static_cast<unsigned char*>(out);
+    while (n > 0) {
+        const ULONG chunk = n < 0x10000000u ? static_cast<ULONG>(n) : 0x10000000u;
+        if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, p, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+            return false;
+        p += chunk;
+        n -= chunk;
+    }
+    return true;
 }
 
 }  // namespace zelph::platform

@@ -6,17 +6,17 @@ namespace zelph {
 
 bool RegisterFile::resize(int32_t n) {
     if (n < 0 || n > kMaxUpperIndex) return false;
-    try {
-        const auto count = static_cast<size_t>(n) + 1;
-        if (count < regs_.size()) {
-            regs_.resize(count);
+    const auto count = static_cast<size_t>(n) + 1;
+    // std::vector::resize gives the strong guarantee: when the storage cannot
+    // be had it throws std::bad_alloc and nothing has changed.
+    const bool shrinking = count < regs_.size();
+    regs_.resize(count);
+    if (shrinking) {
+        try {
             regs_.shrink_to_fit();
-        } else {
-            regs_.resize(count);
+        } catch (const std::bad_alloc&) {
+            // Only the spare capacity stays; the contents are right.
         }
-    } catch (const std::bad_alloc&) {
-        // std::vector::resize gives the strong guarantee: nothing changed.
-        return false;
     }
     return true;
 }
@@ -28,9 +28,16 @@ LibraryState& state() {
     return s;
 }
 
+size_t next_subsystem_slot() noexcept {
+    static size_t next = 0;
+    return next++;
+}
+
 void release_state() noexcept {
     LibraryState& s = state();
     s.registers.release();
+    // Newest first, so a subsystem's state goes before the ones it was built on.
+    while (!s.subsystems.empty()) s.subsystems.pop_back();
     s.error_word = 0;
     s.started = false;
 }

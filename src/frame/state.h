@@ -3,7 +3,9 @@
 // (src/exports/guard.h); nothing here locks on its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "frame/bytes.h"
@@ -46,8 +48,9 @@ public:
     }
 
     // New upper index n; registers above it are released, new ones start
-    // empty. Returns false (and changes nothing) for n < 0, n above the
-    // maximum, or when the storage cannot be had.
+    // empty. Returns false (and changes nothing) for n < 0 or n above the
+    // maximum; throws std::bad_alloc (and changes nothing) when the storage
+    // cannot be had.
     bool resize(int32_t n);
 
     // Drops every register; the file is empty until the next resize.
@@ -57,10 +60,23 @@ private:
     std::vector<Bytes> regs_;
 };
 
+// Process-wide state of one subsystem (the prime table, the uniform source,
+// the random-byte shift register, cipher tables, ...). Each kind is a class
+// derived from SubsystemState, created on its first use through
+// subsystem<T>() and owned by the library state, which destroys every one of
+// them when the module unloads; a destructor wipes whatever is secret. A new
+// subsystem therefore needs no change to start-up or unload.
+class SubsystemState {
+public:
+    virtual ~SubsystemState() = default;
+};
+
 struct LibraryState {
     bool started = false;
     RegisterFile registers;
     uint32_t error_word = 0;
+    // One slot per kind of subsystem state, in the order of first use.
+    std::vector<std::unique_ptr<SubsystemState>> subsystems;
 };
 
 // The single instance. Created on first use; release_state() (module unload)
@@ -69,5 +85,19 @@ LibraryState& state();
 void release_state() noexcept;
 
 inline void raise_error(uint32_t bit) noexcept { state().error_word |= bit; }
+
+// A fresh slot number for each kind of subsystem state.
+size_t next_subsystem_slot() noexcept;
+
+// The process-wide instance of T (default-constructed on first use, and again
+// after an unload released it). The caller holds the export lock.
+template <class T>
+T& subsystem() {
+    static const size_t slot = next_subsystem_slot();
+    auto& parts = state().subsystems;
+    if (parts.size() <= slot) parts.resize(slot + 1);
+    if (!parts[slot]) parts[slot] = std::make_unique<T>();
+    return static_cast<T&>(*parts[slot]);
+}
 
 }  // namespace zelph

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "frame/state.h"
 #include "numtheory/numtheory.h"
 
 namespace zelph {
@@ -9,10 +10,11 @@ namespace {
 // 104729 is the 10,000th prime.
 constexpr uint32_t kLastBuiltinPrime = 104729;
 
-std::vector<Bytes>& table() {
-    static std::vector<Bytes> t;
-    return t;
-}
+struct PrimeTable final : SubsystemState {
+    std::vector<Bytes> entries;
+};
+
+std::vector<Bytes>& table() { return subsystem<PrimeTable>().entries; }
 
 }  // namespace
 
@@ -42,12 +44,10 @@ void z_ReadPrimes(int32_t& count) {
     table().swap(fresh);
 }
 
-int32_t prime_table_size() noexcept { return static_cast<int32_t>(table().size()); }
+int32_t prime_table_size() { return static_cast<int32_t>(table().size()); }
 
 const Bytes& prime_entry(int32_t i) { return table().at(static_cast<size_t>(i) - 1); }
 
 uint32_t prime_value(int32_t i) { return load_le32(prime_entry(i).data()); }
-
-void release_prime_table() noexcept { std::vector<Bytes>().swap(table()); }
 
 }  // namespace zelph

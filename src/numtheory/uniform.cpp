@@ -1,26 +1,31 @@
 #include <bit>
 
+#include "frame/state.h"
 #include "numtheory/numtheory.h"
 
 namespace zelph {
 
 namespace {
 
-uint32_t g_state = 0;
+struct UniformSource final : SubsystemState {
+    uint32_t state = 0;
+};
+
+uint32_t& g_state_ref() { return subsystem<UniformSource>().state; }
 
 }  // namespace
 
-void uniform_set_state(uint32_t state) noexcept { g_state = state; }
+void uniform_set_state(uint32_t s) { g_state_ref() = s; }
 
-uint32_t uniform_state() noexcept { return g_state; }
+uint32_t uniform_state() { return g_state_ref(); }
 
-void uniform_seed_from_time(int hours, int minutes, int seconds, int milliseconds) noexcept {
+void uniform_seed_from_time(int hours, int minutes, int seconds, int milliseconds) {
     const int32_t ms = hours * 3600000 + minutes * 60000 + seconds * 1000 + milliseconds;
     // ms / 1000 in double is within 2^-37 of the exact quotient, while any
     // two-way tie of single precision below 86400 lies at least 1/32000 away
     // from every k / 1000: the float is the exact quotient rounded once.
     const auto secs = static_cast<float>(static_cast<double>(ms) / 1000.0);
-    g_state = std::bit_cast<uint32_t>(secs);
+    g_state_ref() = std::bit_cast<uint32_t>(secs);
 }
 
 // The draw is computed exactly, in integers. With k = state >> 1 (u = k /
@@ -36,9 +41,10 @@ void uniform_seed_from_time(int hours, int minutes, int seconds, int millisecond
 // k * S has up to 31 + 64 bits: S - 1 = m_hi * 2^32 + m_lo, and
 //   k * S + 2^30 = (k * m_hi) * 2^32 + (k * m_lo + k + 2^30),
 // where the second term stays below 2^64 and 2^32 = 2 * 2^31.
-int64_t uniform_draw(int64_t a, int64_t b) noexcept {
+int64_t uniform_draw(int64_t a, int64_t b) {
     const int64_t lo = a < b ? a : b;
     const int64_t hi = a < b ? b : a;
+    uint32_t& g_state = g_state_ref();
     g_state = g_state * 134775813u + 1u;
     const uint64_t k = g_state >> 1;
     const uint64_t m = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo);  // S - 1

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "frame/state.h"
 #include "numtheory/numtheory.h"
 
 namespace zelph {
@@ -70,7 +71,7 @@ TEST(PrimeTable, LoaderAdjustsCountAndBuildsOneLimbEntries) {
     z_ReadPrimes(all);
     const auto& list = builtin_primes();
     for (int32_t i = 1; i <= all; ++i) ASSERT_EQ(prime_entry(i), one_limb(list[static_cast<size_t>(i - 1)]));
-    release_prime_table();
+    release_state();
     EXPECT_EQ(prime_table_size(), 0);
 }
 
