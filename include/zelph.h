@@ -89,7 +89,10 @@ ZP_DECL void SysFreeString(ZP_BSTR bstr);
 
 /* ---- Library state -------------------------------------------------------- */
 
-/* The version as an integer: 103 for version 1.03. */
+/* The version as an integer: 103 for version 1.03. ZP_VERSION returns it. */
+#define ZP_VERSION_NUMBER 103
+
+/* Returns ZP_VERSION_NUMBER. */
 ZP_DECL int32_t ZP_API ZP_VERSION(void);
 
 /* Returns the global error word and clears it. */

@@ -43,7 +43,7 @@ using namespace zelph;
 extern "C" {
 
 int32_t ZP_API ZP_VERSION(void) {
-    return guarded([] { return int32_t{103}; });
+    return guarded([] { return int32_t{ZP_VERSION_NUMBER}; });
 }
 
 int32_t ZP_API ZP_GETGLOBALERROR(void) {
