@@ -95,7 +95,26 @@ ZP_DECL void SysFreeString(ZP_BSTR bstr);
 /* Returns ZP_VERSION_NUMBER. */
 ZP_DECL int32_t ZP_API ZP_VERSION(void);
 
-/* Returns the global error word and clears it. */
+/* Bits of the global error word, one for each operation that reports into
+ * it; several may be set at once. Bits above 0x8000 are never set. */
+#define ZP_ERR_DIV_BY_ZERO 0x0001         /* ZP_DIV: zero divisor */
+#define ZP_ERR_MODINV 0x0002              /* ZP_MODINV: no inverse */
+#define ZP_ERR_RSA_KEY_BITS 0x0004        /* ZP_GENERATERSAKEYS: size not a multiple of 8 */
+#define ZP_ERR_SUB_NEGATIVE 0x0008        /* ZP_SUB: first operand below the second */
+#define ZP_ERR_ENCRYPT_RSA 0x0010         /* ZP_ENCRYPT_RSA */
+#define ZP_ERR_DECRYPT_RSA 0x0020         /* ZP_DECRYPT_RSA */
+#define ZP_ERR_ENCRYPT_AES_CBC 0x0040     /* ZP_ENCRYPT_AES_CBC */
+#define ZP_ERR_DECRYPT_AES_CBC 0x0080     /* ZP_DECRYPT_AES_CBC */
+#define ZP_ERR_ENCRYPT_AES_ECB 0x0100     /* ZP_ENCRYPT_AES_ECB */
+#define ZP_ERR_DECRYPT_AES_ECB 0x0200     /* ZP_DECRYPT_AES_ECB */
+#define ZP_ERR_ENCRYPT_AES_1BLOCK 0x0400  /* ZP_ENCRYPT_AES_1BLOCK */
+#define ZP_ERR_DECRYPT_AES_1BLOCK 0x0800  /* ZP_DECRYPT_AES_1BLOCK */
+#define ZP_ERR_BASE64_LENGTH 0x1000       /* ZP_BASE642HUGE: kept characters not a multiple of 4 */
+#define ZP_ERR_DH_RANGE 0x2000            /* ZP_DH_STEP1, ZP_DH_STEP2: parameter out of range */
+#define ZP_ERR_CONCAT_BYTE 0x4000         /* ZP_REGCONCATBYTE: byte value outside 0..255 */
+#define ZP_ERR_ARC4 0x8000                /* ZP_ENCRYPT_ARC4, ZP_DECRYPT_ARC4 */
+
+/* Returns the global error word (ZP_ERR_* bits) and clears it. */
 ZP_DECL int32_t ZP_API ZP_GETGLOBALERROR(void);
 
 /* option 1: reload the prime table with the first *value primes; the count
@@ -171,8 +190,8 @@ ZP_DECL int32_t ZP_API ZP_REGREVERSE(const int32_t* a, const int32_t* r);
  * Result 1 (nothing written) when a's length is not a multiple of 4. */
 ZP_DECL int32_t ZP_API ZP_REGCHANGEENDIAN(const int32_t* a, const int32_t* r);
 
-/* register r := register r followed by byte *b. Result 1 and error bit 0x4000
- * (nothing written) when *b is outside 0..255. */
+/* register r := register r followed by byte *b. Result 1 and error bit
+ * ZP_ERR_CONCAT_BYTE (nothing written) when *b is outside 0..255. */
 ZP_DECL int32_t ZP_API ZP_REGCONCATBYTE(const int32_t* r, const int32_t* b);
 
 /* register r := register a followed by register b. */
@@ -202,7 +221,7 @@ ZP_DECL int32_t ZP_API ZP_BREAKSTRING(const int32_t* a, int32_t* w, const int32_
  * the top. Two operands without a whole limb give the one-limb 0. */
 ZP_DECL int32_t ZP_API ZP_ADD(const int32_t* a, const int32_t* b, const int32_t* r);
 
-/* register r := |a - b|, trimmed. Result 1 and error bit 0x8 when a < b. */
+/* register r := |a - b|, trimmed. Result 1 and ZP_ERR_SUB_NEGATIVE when a < b. */
 ZP_DECL int32_t ZP_API ZP_SUB(const int32_t* a, const int32_t* b, const int32_t* r);
 
 /* register r := a + 1 (not trimmed, as ZP_ADD). */
@@ -249,7 +268,7 @@ ZP_DECL int32_t ZP_API ZP_MUL(const int32_t* a, const int32_t* b, const int32_t*
  * q := the one-limb 0 first, then register r := a as stored: its whole limbs,
  * high zero limbs kept, 1 to 3 trailing bytes dropped (the one-limb 0 when a
  * has no whole limb). So with q = r the register ends with the quotient, or
- * with the remainder when a < b. Result 1 and error bit 0x1 (nothing
+ * with the remainder when a < b. Result 1 and ZP_ERR_DIV_BY_ZERO (nothing
  * written) when b is zero (empty, no whole limb, or only zero limbs). */
 ZP_DECL int32_t ZP_API ZP_DIV(const int32_t* a, const int32_t* b, const int32_t* q,
                               const int32_t* r);
@@ -284,7 +303,7 @@ ZP_DECL int32_t ZP_API ZP_GCD(const int32_t* a, const int32_t* b, const int32_t*
  * The inverse exists when ZP_GCD(a, m) gives byte for byte the one-limb 1:
  * a gcd of 1 that is an operand stored with high zero limbs counts as not 1
  * (a = 1 stored in two limbs has no inverse). Without one: register r := the
- * one-limb 0, result 1 and error bit 0x2. Inputs at the edge, by the same
+ * one-limb 0, result 1 and ZP_ERR_MODINV. Inputs at the edge, by the same
  * byte-for-byte gcd test: a = 0 with m the one-limb 1 gives 0 (modulo 1
  * every number is 0, and 0 * 0 = 1 mod 1); a the one-limb 1 with m = 0 gives
  * 1 (without a modulus the integers themselves remain, where 1 is its own
@@ -331,7 +350,7 @@ ZP_DECL int32_t ZP_API ZP_HUGE2BIN(const int32_t* a, const int32_t* r);
  * a group gives one or two bytes of it and ends the decoding (the rest is
  * ignored); "=" in the first or second place counts as the value 255 in that
  * group's bytes (cut to 8 bits) and decoding goes on; a final group of 1 to 3
- * characters gives nothing. Result 1 and error bit 0x1000 when the number of
+ * characters gives nothing. Result 1 and ZP_ERR_BASE64_LENGTH when the number of
  * kept characters is not a multiple of 4; the result is stored anyway. */
 ZP_DECL int32_t ZP_API ZP_BASE642HUGE(const int32_t* s, const int32_t* r);
 

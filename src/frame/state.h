@@ -9,27 +9,29 @@
 #include <vector>
 
 #include "frame/bytes.h"
+#include "zelph.h"
 
 namespace zelph {
 
-// Bits of the global error word, one per reporting operation.
+// Bits of the global error word, one per reporting operation: the public
+// ZP_ERR_* list of zelph.h under the library's own names.
 enum ErrorBit : uint32_t {
-    kErrDivByZero = 0x1,
-    kErrModInv = 0x2,
-    kErrRsaKeyBits = 0x4,
-    kErrSubNegative = 0x8,
-    kErrEncryptRsa = 0x10,
-    kErrDecryptRsa = 0x20,
-    kErrEncryptAesCbc = 0x40,
-    kErrDecryptAesCbc = 0x80,
-    kErrEncryptAesEcb = 0x100,
-    kErrDecryptAesEcb = 0x200,
-    kErrEncryptAes1Block = 0x400,
-    kErrDecryptAes1Block = 0x800,
-    kErrBase64Length = 0x1000,
-    kErrDhRange = 0x2000,
-    kErrConcatByte = 0x4000,
-    kErrArc4 = 0x8000,
+    kErrDivByZero = ZP_ERR_DIV_BY_ZERO,
+    kErrModInv = ZP_ERR_MODINV,
+    kErrRsaKeyBits = ZP_ERR_RSA_KEY_BITS,
+    kErrSubNegative = ZP_ERR_SUB_NEGATIVE,
+    kErrEncryptRsa = ZP_ERR_ENCRYPT_RSA,
+    kErrDecryptRsa = ZP_ERR_DECRYPT_RSA,
+    kErrEncryptAesCbc = ZP_ERR_ENCRYPT_AES_CBC,
+    kErrDecryptAesCbc = ZP_ERR_DECRYPT_AES_CBC,
+    kErrEncryptAesEcb = ZP_ERR_ENCRYPT_AES_ECB,
+    kErrDecryptAesEcb = ZP_ERR_DECRYPT_AES_ECB,
+    kErrEncryptAes1Block = ZP_ERR_ENCRYPT_AES_1BLOCK,
+    kErrDecryptAes1Block = ZP_ERR_DECRYPT_AES_1BLOCK,
+    kErrBase64Length = ZP_ERR_BASE64_LENGTH,
+    kErrDhRange = ZP_ERR_DH_RANGE,
+    kErrConcatByte = ZP_ERR_CONCAT_BYTE,
+    kErrArc4 = ZP_ERR_ARC4,
 };
 
 // Largest upper index option 2 accepts. A register costs a few dozen bytes even
