@@ -2,7 +2,7 @@
 #include <cstring>
 #include <limits>
 
-#include "exports/guard.h"
+#include "exports/shapes.h"
 #include "frame/platform.h"
 #include "frame/regops.h"
 #include "zelph.h"
@@ -117,49 +117,32 @@ int32_t ZP_API ZP_GETREGBYTE(const int32_t* r, const int32_t* i) {
 }
 
 int32_t ZP_API ZP_COPYREG(const int32_t* a, const int32_t* b) {
-    return guarded([&] {
-        const Bytes& src = reg(a);
-        Bytes& dest = reg(b);
+    return on_registers(a, b, [](const Bytes& src, Bytes& dest) {
         if (&src != &dest) dest = src;
-        return 0;
     });
 }
 
 int32_t ZP_API ZP_SWAPREG(const int32_t* a, const int32_t* b) {
-    return guarded([&] {
-        Bytes& x = reg(a);
-        Bytes& y = reg(b);
-        x.swap(y);
-        return 0;
-    });
+    return on_registers(a, b, [](Bytes& x, Bytes& y) { x.swap(y); });
 }
 
 int32_t ZP_API ZP_REGCLEAR(const int32_t* r) {
-    return guarded([&] {
-        Bytes().swap(reg(r));
-        return 0;
-    });
+    // Swapping with a fresh string releases the storage, not just the length.
+    return on_registers(r, [](Bytes& x) { Bytes().swap(x); });
 }
 
 int32_t ZP_API ZP_REGGETLEN(const int32_t* r) {
-    return guarded([&] { return checked_length(reg(r).size()); });
+    return on_registers(r, [](BytesView x) { return checked_length(x.size()); });
 }
 
 // ---- Byte-string operations --------------------------------------------------
 
 int32_t ZP_API ZP_REGREVERSE(const int32_t* a, const int32_t* r) {
-    return guarded([&] {
-        const Bytes& src = reg(a);
-        Bytes& dest = reg(r);
-        dest = reversed(src);
-        return 0;
-    });
+    return on_registers(a, r, [](BytesView src, Bytes& dest) { dest = reversed(src); });
 }
 
 int32_t ZP_API ZP_REGCHANGEENDIAN(const int32_t* a, const int32_t* r) {
-    return guarded([&] {
-        const Bytes& src = reg(a);
-        Bytes& dest = reg(r);
+    return on_registers(a, r, [](BytesView src, Bytes& dest) {
         auto swapped = change_endian(src);
         if (!swapped) return 1;
         dest = std::move(*swapped);
@@ -181,15 +164,11 @@ int32_t ZP_API ZP_REGCONCATBYTE(const int32_t* r, const int32_t* b) {
 }
 
 int32_t ZP_API ZP_REGCONCATREG(const int32_t* a, const int32_t* b, const int32_t* r) {
-    return guarded([&] {
-        const Bytes& x = reg(a);
-        const Bytes& y = reg(b);
-        Bytes& dest = reg(r);
+    return on_registers(a, b, r, [](BytesView x, BytesView y, Bytes& dest) {
         Bytes joined;
         joined.reserve(x.size() + y.size());
         joined.append(x).append(y);
         dest = std::move(joined);
-        return 0;
     });
 }
 
@@ -210,12 +189,7 @@ int32_t ZP_API ZP_REGSPLIT(const int32_t* a, const int32_t* n, const int32_t* r1
 }
 
 int32_t ZP_API ZP_TRIMLZEROES(const int32_t* a, const int32_t* r) {
-    return guarded([&] {
-        const Bytes& src = reg(a);
-        Bytes& dest = reg(r);
-        dest = trim_leading_zeroes(src);
-        return 0;
-    });
+    return on_registers(a, r, [](BytesView src, Bytes& dest) { dest = trim_leading_zeroes(src); });
 }
 
 int32_t ZP_API ZP_BREAKSTRING(const int32_t* a, int32_t* w, const int32_t* s, const int32_t* g,
