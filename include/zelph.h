@@ -97,22 +97,22 @@ ZP_DECL int32_t ZP_API ZP_VERSION(void);
 
 /* Bits of the global error word, one for each operation that reports into
  * it; several may be set at once. Bits above 0x8000 are never set. */
-#define ZP_ERR_DIV_BY_ZERO 0x0001         /* ZP_DIV: zero divisor */
-#define ZP_ERR_MODINV 0x0002              /* ZP_MODINV: no inverse */
-#define ZP_ERR_RSA_KEY_BITS 0x0004        /* ZP_GENERATERSAKEYS: size not a multiple of 8 */
-#define ZP_ERR_SUB_NEGATIVE 0x0008        /* ZP_SUB: first operand below the second */
-#define ZP_ERR_ENCRYPT_RSA 0x0010         /* ZP_ENCRYPT_RSA */
-#define ZP_ERR_DECRYPT_RSA 0x0020         /* ZP_DECRYPT_RSA */
-#define ZP_ERR_ENCRYPT_AES_CBC 0x0040     /* ZP_ENCRYPT_AES_CBC */
-#define ZP_ERR_DECRYPT_AES_CBC 0x0080     /* ZP_DECRYPT_AES_CBC */
-#define ZP_ERR_ENCRYPT_AES_ECB 0x0100     /* ZP_ENCRYPT_AES_ECB */
-#define ZP_ERR_DECRYPT_AES_ECB 0x0200     /* ZP_DECRYPT_AES_ECB */
-#define ZP_ERR_ENCRYPT_AES_1BLOCK 0x0400  /* ZP_ENCRYPT_AES_1BLOCK */
-#define ZP_ERR_DECRYPT_AES_1BLOCK 0x0800  /* ZP_DECRYPT_AES_1BLOCK */
-#define ZP_ERR_BASE64_LENGTH 0x1000       /* ZP_BASE642HUGE: kept characters not a multiple of 4 */
-#define ZP_ERR_DH_RANGE 0x2000            /* ZP_DH_STEP1, ZP_DH_STEP2: parameter out of range */
-#define ZP_ERR_CONCAT_BYTE 0x4000         /* ZP_REGCONCATBYTE: byte value outside 0..255 */
-#define ZP_ERR_ARC4 0x8000                /* ZP_ENCRYPT_ARC4, ZP_DECRYPT_ARC4 */
+#define ZP_ERR_DIV_BY_ZERO 0x0001        /* ZP_DIV: zero divisor */
+#define ZP_ERR_MODINV 0x0002             /* ZP_MODINV: no inverse */
+#define ZP_ERR_RSA_KEY_BITS 0x0004       /* ZP_GENERATERSAKEYS: size not a multiple of 8 */
+#define ZP_ERR_SUB_NEGATIVE 0x0008       /* ZP_SUB: first operand below the second */
+#define ZP_ERR_ENCRYPT_RSA 0x0010        /* ZP_ENCRYPT_RSA */
+#define ZP_ERR_DECRYPT_RSA 0x0020        /* ZP_DECRYPT_RSA */
+#define ZP_ERR_ENCRYPT_AES_CBC 0x0040    /* ZP_ENCRYPT_AES_CBC */
+#define ZP_ERR_DECRYPT_AES_CBC 0x0080    /* ZP_DECRYPT_AES_CBC */
+#define ZP_ERR_ENCRYPT_AES_ECB 0x0100    /* ZP_ENCRYPT_AES_ECB */
+#define ZP_ERR_DECRYPT_AES_ECB 0x0200    /* ZP_DECRYPT_AES_ECB */
+#define ZP_ERR_ENCRYPT_AES_1BLOCK 0x0400 /* ZP_ENCRYPT_AES_1BLOCK */
+#define ZP_ERR_DECRYPT_AES_1BLOCK 0x0800 /* ZP_DECRYPT_AES_1BLOCK */
+#define ZP_ERR_BASE64_LENGTH 0x1000      /* ZP_BASE642HUGE: kept characters not a multiple of 4 */
+#define ZP_ERR_DH_RANGE 0x2000           /* ZP_DH_STEP1, ZP_DH_STEP2: parameter out of range */
+#define ZP_ERR_CONCAT_BYTE 0x4000        /* ZP_REGCONCATBYTE: byte value outside 0..255 */
+#define ZP_ERR_ARC4 0x8000               /* ZP_ENCRYPT_ARC4, ZP_DECRYPT_ARC4 */
 
 /* Returns the global error word (ZP_ERR_* bits) and clears it. */
 ZP_DECL int32_t ZP_API ZP_GETGLOBALERROR(void);
