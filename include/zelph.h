@@ -6,7 +6,9 @@
  * host puts bytes into registers, calls operations that read registers and
  * replace the contents of destination registers, and takes the results back
  * out. There is no initialisation call: the first call of any export starts
- * the library up.
+ * the library up. Should start-up find its storage exhausted, that call fails
+ * as any export does on exhausted storage (below) and the next call starts up
+ * afresh.
  *
  * Conventions that hold for every export
  * --------------------------------------
