@@ -33,11 +33,30 @@ size_t next_subsystem_slot() noexcept {
     return next++;
 }
 
+SubsystemState& adopt_subsystem(size_t slot, std::unique_ptr<SubsystemState> part) {
+    LibraryState& s = state();
+    if (s.subsystem_slots.size() <= slot) s.subsystem_slots.resize(slot + 1, nullptr);
+    s.subsystems.reserve(s.subsystems.size() + 1);
+    SubsystemState& made = *part;
+    s.subsystem_slots[slot] = &made;
+    s.subsystems.push_back(std::move(part));  // no reallocation after the reserve
+    return made;
+}
+
 void release_state() noexcept {
     LibraryState& s = state();
     s.registers.release();
-    // Newest first, so a subsystem's state goes before the ones it was built on.
-    while (!s.subsystems.empty()) s.subsystems.pop_back();
+    // Newest first, so a state goes before the ones it was built on. Each is
+    // unlisted before its destructor runs, so nothing finds it half-destroyed.
+    while (!s.subsystems.empty()) {
+        std::unique_ptr<SubsystemState> last = std::move(s.subsystems.back());
+        s.subsystems.pop_back();
+        for (SubsystemState*& p : s.subsystem_slots)
+            if (p == last.get()) p = nullptr;
+        last.reset();
+    }
+    std::vector<std::unique_ptr<SubsystemState>>().swap(s.subsystems);
+    std::vector<SubsystemState*>().swap(s.subsystem_slots);
     s.error_word = 0;
     s.started = false;
 }

@@ -77,7 +77,10 @@ struct LibraryState {
     bool started = false;
     RegisterFile registers;
     uint32_t error_word = 0;
-    // One slot per kind of subsystem state, in the order of first use.
+    // The subsystem states, found by the slot of their kind (null until made)
+    // and owned in the order they were completed: a state made while another
+    // is being constructed (one built on the other) completes first.
+    std::vector<SubsystemState*> subsystem_slots;
     std::vector<std::unique_ptr<SubsystemState>> subsystems;
 };
 
@@ -91,15 +94,19 @@ inline void raise_error(uint32_t bit) noexcept { state().error_word |= bit; }
 // A fresh slot number for each kind of subsystem state.
 size_t next_subsystem_slot() noexcept;
 
+// Makes the library state own a newly completed subsystem state and find it
+// at `slot`. When the storage for that cannot be had, part is destroyed and
+// nothing else changes.
+SubsystemState& adopt_subsystem(size_t slot, std::unique_ptr<SubsystemState> part);
+
 // The process-wide instance of T (default-constructed on first use, and again
 // after an unload released it). The caller holds the export lock.
 template <class T>
 T& subsystem() {
     static const size_t slot = next_subsystem_slot();
-    auto& parts = state().subsystems;
-    if (parts.size() <= slot) parts.resize(slot + 1);
-    if (!parts[slot]) parts[slot] = std::make_unique<T>();
-    return static_cast<T&>(*parts[slot]);
+    const std::vector<SubsystemState*>& slots = state().subsystem_slots;
+    if (slot < slots.size() && slots[slot] != nullptr) return static_cast<T&>(*slots[slot]);
+    return static_cast<T&>(adopt_subsystem(slot, std::make_unique<T>()));
 }
 
 }  // namespace zelph

@@ -1,4 +1,5 @@
-// The register file's resizing and lookup, and the message-box test hook.
+// The register file's resizing and lookup, the release of subsystem states,
+// and the platform test hooks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +48,40 @@ TEST(RegisterFile, ResizeKeepsLowRegistersAndRefusesBadSizes) {
     }
     f.release();
     EXPECT_EQ(f.upper_index(), -1);
+}
+
+std::vector<std::string>& destroyed() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+struct Base final : SubsystemState {
+    ~Base() override { destroyed().push_back("base"); }
+};
+
+struct BuiltOnBase final : SubsystemState {
+    Base& base = subsystem<Base>();  // made while this one is being made
+    ~BuiltOnBase() override { destroyed().push_back("built on base"); }
+};
+
+struct Other final : SubsystemState {
+    ~Other() override { destroyed().push_back("other"); }
+};
+
+// Release goes newest first, by completion, whatever order the kinds took
+// their slots in.
+TEST(SubsystemState, ReleasedNewestFirst) {
+    // BuiltOnBase takes its slot before Base does, but Base is complete first.
+    EXPECT_EQ(&subsystem<BuiltOnBase>().base, &subsystem<Base>());
+    release_state();
+    EXPECT_EQ(destroyed(), (std::vector<std::string>{"built on base", "base"}));
+
+    // A later life that makes them in the reverse order of their slots.
+    destroyed().clear();
+    subsystem<Other>();
+    subsystem<Base>();
+    release_state();
+    EXPECT_EQ(destroyed(), (std::vector<std::string>{"base", "other"}));
 }
 
 TEST(Platform, MessageHookCapturesAndUnhookedBoxesGoToStderr) {
