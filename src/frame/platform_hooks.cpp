@@ -1,5 +1,7 @@
 // The test hooks in front of the native platform services (the same on every
-// system): a hook, while set, takes the call instead of the system.
+// system): a hook, while set, takes the call instead of the system. The hook
+// is called on a copy taken under the lock, not under the lock itself, so a
+// hook may replace or remove itself, or reach the other hook.
 #include <mutex>
 #include <utility>
 
@@ -24,16 +26,16 @@ RandomHook& random_hook() {
     return hook;
 }
 
+template <class Hook>
+Hook copy_of(const Hook& hook) {
+    std::lock_guard lock(hook_mutex());
+    return hook;
+}
+
 }  // namespace
 
 void message_box(std::string_view text, std::string_view caption) {
-    {
-        std::lock_guard lock(hook_mutex());
-        if (message_hook()) {
-            message_hook()(text, caption);
-            return;
-        }
-    }
+    if (const MessageHook hook = copy_of(message_hook())) return hook(text, caption);
     native_message_box(text, caption);
 }
 
@@ -43,15 +45,10 @@ void set_message_hook(MessageHook hook) {
 }
 
 bool system_random(void* out, size_t n) noexcept {
-    {
-        std::lock_guard lock(hook_mutex());
-        if (random_hook()) {
-            try {
-                return random_hook()(out, n);
-            } catch (...) {
-                return false;
-            }
-        }
+    try {
+        if (const RandomHook hook = copy_of(random_hook())) return hook(out, n);
+    } catch (...) {
+        return false;  // the hook threw, or its copy could not be made
     }
     return native_system_random(out, n);
 }

@@ -107,6 +107,35 @@ TEST(Platform, MessageHookCapturesAndUnhookedBoxesGoToStderr) {
     EXPECT_EQ(err, "AES_Encrypt_ECB: key length  wrong\n");
 }
 
+// A hook runs outside the hooks' lock: it may remove itself or show a box of
+// its own (under the lock both calls would deadlock).
+TEST(Platform, HooksMayReenterTheHooks) {
+    int calls = 0;
+    platform::set_system_random_hook([&](void* out, size_t n) {
+        ++calls;
+        platform::set_system_random_hook({});  // one shot
+        std::memset(out, 0, n);
+        return true;
+    });
+    unsigned char a[32], b[32];
+    std::memset(a, 0xFF, sizeof a);
+    ASSERT_TRUE(platform::system_random(a, sizeof a));
+    EXPECT_EQ(std::count(a, a + sizeof a, 0), 32);
+    ASSERT_TRUE(platform::system_random(a, sizeof a));
+    ASSERT_TRUE(platform::system_random(b, sizeof b));
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(std::memcmp(a, b, sizeof a), 0);  // the system's bytes again
+
+    std::vector<std::string> seen;
+    platform::set_message_hook([&](std::string_view text, std::string_view caption) {
+        seen.emplace_back(text);
+        if (text == "outer") platform::message_box("inner", caption);
+    });
+    platform::message_box("outer", "ZELPH");
+    platform::set_message_hook(nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"outer", "inner"}));
+}
+
 TEST(Platform, HandlesHaveTheByteStringLayout) {
     const char data[] = {'A', '\0', 'B', 'C', 'D'};
     for (uint32_t len : {0u, 1u, 3u, 5u}) {
