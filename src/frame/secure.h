@@ -49,26 +49,34 @@ struct WipingAllocator {
     }
 };
 
-// Owning buffers for secret bytes and words.
-class SecretBytes : public std::vector<char, WipingAllocator<char>> {
+// An owning buffer for secret elements. Shrinking by resize() or clear()
+// wipes the dropped elements at once; whatever other operations drop stays in
+// the block until it is released, and is wiped then.
+template <class T>
+class SecretBuffer : public std::vector<T, WipingAllocator<T>> {
+    using Base = std::vector<T, WipingAllocator<T>>;
+
 public:
-    using std::vector<char, WipingAllocator<char>>::vector;
-    explicit SecretBytes(std::string_view s) : SecretBytes(s.begin(), s.end()) {}
-    std::string_view view() const noexcept { return {data(), size()}; }
-    operator std::string_view() const noexcept { return view(); }
-    // Shrinking leaves the dropped bytes in the block until it is released;
-    // wipe them at once.
+    using Base::Base;
     void resize(size_t n) {
-        if (n < size()) secure_wipe(data() + n, size() - n);
-        std::vector<char, WipingAllocator<char>>::resize(n);
+        if (n < this->size()) secure_wipe(this->data() + n, (this->size() - n) * sizeof(T));
+        Base::resize(n);
     }
     void clear() noexcept {
-        secure_wipe(data(), size());
-        std::vector<char, WipingAllocator<char>>::clear();
+        secure_wipe(this->data(), this->size() * sizeof(T));
+        Base::clear();
     }
 };
 
-using SecretWords = std::vector<uint32_t, WipingAllocator<uint32_t>>;
+class SecretBytes : public SecretBuffer<char> {
+public:
+    using SecretBuffer<char>::SecretBuffer;
+    explicit SecretBytes(std::string_view s) : SecretBuffer<char>(s.begin(), s.end()) {}
+    std::string_view view() const noexcept { return {data(), size()}; }
+    operator std::string_view() const noexcept { return view(); }
+};
+
+using SecretWords = SecretBuffer<uint32_t>;
 
 // Wipes an object (a fixed-size local array, a context record) when the
 // scope ends, whichever way it ends.

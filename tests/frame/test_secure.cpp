@@ -25,15 +25,34 @@ TEST(Secure, WipeClearsEveryByte) {
     secure_wipe(nullptr, 5);  // no-op
 }
 
-TEST(Secure, SecretBytesWipesWhatItDrops) {
-    SecretBytes s(std::string_view("0123456789abcdef"));
-    const char* p = s.data();
+template <class Buffer>
+class SecretBuffers : public testing::Test {};
+using SecretBufferTypes = testing::Types<SecretBytes, SecretWords>;
+TYPED_TEST_SUITE(SecretBuffers, SecretBufferTypes);
+
+TYPED_TEST(SecretBuffers, WipeWhatTheyDrop) {
+    using T = typename TypeParam::value_type;
+    TypeParam s(16);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<T>(0x41 + i);
+    const T* p = s.data();
     s.resize(4);
     // The dropped tail is zero at once, while the block is still ours.
-    for (int i = 4; i < 16; ++i) EXPECT_EQ(p[i], 0) << i;
-    EXPECT_EQ(s.view(), "0123");
+    for (int i = 4; i < 16; ++i) EXPECT_EQ(p[i], T{0}) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(s[i], static_cast<T>(0x41 + i)) << i;
     s.clear();
-    EXPECT_EQ(p[0], 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(p[i], T{0}) << i;
+}
+
+TEST(Secure, SecretBytesViewsItsBytes) {
+    const SecretBytes s(
+        std::string_view("0123\0"
+                         "56",
+                         7));
+    EXPECT_EQ(s.view(), std::string_view("0123\0"
+                                         "56",
+                                         7));
+    const std::string_view v = s;
+    EXPECT_EQ(v.data(), s.data());
 }
 
 TEST(SystemRandom, DeliversAndFailsThroughTheHook) {
