@@ -43,13 +43,13 @@ public:
 private:
     void* head_ = nullptr;
 };
-#endif
 
 int32_t option(int32_t opt) {
     int32_t v = -7;
     EXPECT_EQ(ZP_GETOPTION(&opt, &v), 0) << "option " << opt;
     return v;
 }
+#endif
 
 TEST(StartUp, ExhaustedStorageFailsTheCallAndTheNextCallStartsUp) {
 #if !defined(ZELPH_TEST_ADDRESS_LIMIT)
