@@ -201,8 +201,7 @@ ZP_DECL int32_t ZP_API ZP_REGCONCATREG(const int32_t* a, const int32_t* b, const
 
 /* k := *n limited to 0..length(a); register r1 := the first k bytes of a,
  * then register r2 := the rest (same register: it ends with the rest). */
-ZP_DECL int32_t ZP_API ZP_REGSPLIT(const int32_t* a, const int32_t* n, const int32_t* r1,
-                                   const int32_t* r2);
+ZP_DECL int32_t ZP_API ZP_REGSPLIT(const int32_t* a, const int32_t* n, const int32_t* r1, const int32_t* r2);
 
 /* register r := register a without leading "0" characters, or "0". */
 ZP_DECL int32_t ZP_API ZP_TRIMLZEROES(const int32_t* a, const int32_t* r);
@@ -213,8 +212,8 @@ ZP_DECL int32_t ZP_API ZP_TRIMLZEROES(const int32_t* a, const int32_t* r);
  * line length (*s + *w) * *g <= 0 makes no line breaks. Result -1 when the
  * result would exceed 256 MiB (268,435,456 bytes): nothing is written, not
  * even the adjusted *w. Huge arguments that insert nothing are no error. */
-ZP_DECL int32_t ZP_API ZP_BREAKSTRING(const int32_t* a, int32_t* w, const int32_t* s,
-                                      const int32_t* g, const int32_t* r);
+ZP_DECL int32_t ZP_API ZP_BREAKSTRING(const int32_t* a, int32_t* w, const int32_t* s, const int32_t* g,
+                                      const int32_t* r);
 
 /* ---- Arithmetic ------------------------------------------------------------ */
 
@@ -272,8 +271,7 @@ ZP_DECL int32_t ZP_API ZP_MUL(const int32_t* a, const int32_t* b, const int32_t*
  * has no whole limb). So with q = r the register ends with the quotient, or
  * with the remainder when a < b. Result 1 and ZP_ERR_DIV_BY_ZERO (nothing
  * written) when b is zero (empty, no whole limb, or only zero limbs). */
-ZP_DECL int32_t ZP_API ZP_DIV(const int32_t* a, const int32_t* b, const int32_t* q,
-                              const int32_t* r);
+ZP_DECL int32_t ZP_API ZP_DIV(const int32_t* a, const int32_t* b, const int32_t* q, const int32_t* r);
 
 /* register r := a mod b, as ZP_DIV's remainder (a as stored when a < b). A
  * zero b writes nothing and returns 1 (no error bit). */
@@ -289,8 +287,7 @@ ZP_DECL int32_t ZP_API ZP_POW(const int32_t* a, const int32_t* e, const int32_t*
  * gives exactly the one-limb 1 whatever m is (m = 1 included); m = 1 with
  * e > 0 gives the one-limb 0. A zero m (also with e = 0) writes nothing
  * and returns 1 (no error bit). */
-ZP_DECL int32_t ZP_API ZP_POWMOD(const int32_t* a, const int32_t* e, const int32_t* m,
-                                 const int32_t* r);
+ZP_DECL int32_t ZP_API ZP_POWMOD(const int32_t* a, const int32_t* e, const int32_t* m, const int32_t* r);
 
 /* register r := gcd(a, b) by Euclid with remainders. The smaller operand is
  * the first one unless the value of b is below that of a. When the smaller
