@@ -40,6 +40,17 @@ void release_process_state() noexcept {
 
 using namespace zelph;
 
+namespace {
+
+// Loads the first *value primes and writes back the count loaded.
+void reload_primes(int32_t* value) {
+    int32_t count = arg(value);
+    z_ReadPrimes(count);
+    *value = count;
+}
+
+}  // namespace
+
 extern "C" {
 
 int32_t ZP_API ZP_VERSION(void) {
@@ -58,9 +69,7 @@ int32_t ZP_API ZP_SETOPTION(const int32_t* option, int32_t* value) {
     return guarded([&] {
         const int32_t opt = arg(option);
         if (opt == 1) {
-            int32_t count = arg(value);
-            z_ReadPrimes(count);
-            *value = count;
+            reload_primes(value);
             return 0;
         }
         if (opt == 2) {
@@ -84,9 +93,7 @@ int32_t ZP_API ZP_GETOPTION(const int32_t* option, int32_t* value) {
 int32_t ZP_API ZP_READPRIMES(int32_t* n) {
     return guarded([&] {
         const int32_t before = prime_table_size();
-        int32_t count = arg(n);
-        z_ReadPrimes(count);
-        *n = count;
+        reload_primes(n);
         return before;
     });
 }
