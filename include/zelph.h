@@ -506,9 +506,11 @@ ZP_DECL int32_t ZP_API ZP_DH_GENPARAMS_V1(const int32_t* bits, const int32_t* p,
  * - g is 0 or 1: result 2, bit 0x2000, nothing written;
  * - x is 0 (an empty register included) or not below P - 1: result 3, bit
  *   0x2000, and register x := a fresh private value t, uniform over 1 .. P -
- *   2 (random numbers of 8 * (bytes of P - 1) bits drawn until one is in
- *   range), then y is computed with it (a p or g register that is the x
- *   register then reads t as well). Otherwise result 0 and x is unchanged. */
+ *   2: random numbers of the bit length of P - 1 (each try takes the random
+ *   bytes of whole limbs of P - 1) drawn until one is in range, fewer than
+ *   two tries on average. Then y is computed with it (a p or g register that
+ *   is the x register then reads t as well). Otherwise result 0 and x is
+ *   unchanged. */
 ZP_DECL int32_t ZP_API ZP_DH_STEP1(const int32_t* p, const int32_t* g, const int32_t* x, const int32_t* y);
 
 /* register k := y^x mod P, y being the other party's public value. Checked

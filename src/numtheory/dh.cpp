@@ -17,6 +17,15 @@ namespace {
 constexpr int32_t kSieveTableSize = 25;  // the primes up to 97
 constexpr int32_t kRounds = 10;          // 9 Rabin-Miller rounds
 
+// Position of the highest set bit plus 1 (v not zero).
+size_t bit_length(BytesView v) noexcept {
+    const size_t w = significant_words(v);
+    uint32_t top = load_le32(v.data() + 4 * (w - 1));
+    size_t len = 32 * (w - 1);
+    for (; top != 0; top >>= 1) ++len;
+    return len;
+}
+
 bool equal_value(BytesView a, BytesView b) noexcept { return z_IsLess(a, b) == 0 && z_IsLess(b, a) == 0; }
 
 // 2v + 1, by two additions.
@@ -119,8 +128,12 @@ int z_DhStep1(const Bytes& p, const Bytes& g, Bytes& x, Bytes& y) {
     WipeBytesOnExit wipe{&t};
     if (z_IsZero(x) || z_IsLess(x, pm1) == 0) {
         result = 3;
+        // Candidates of the bit length of P - 1, not of its whole limbs:
+        // the same random bytes a try and the same uniform x in 1 .. P - 2,
+        // but fewer than two tries on average, where whole limbs would need
+        // up to 2^32 tries when the top limb of P - 1 is small.
         if (pm1.size() > size_t(std::numeric_limits<int32_t>::max() / 8)) throw std::length_error("modulus");
-        const auto bits = static_cast<int32_t>(8 * pm1.size());
+        const auto bits = static_cast<int32_t>(bit_length(pm1));
         do {
             wipe_bytes(t);
             t = z_GenerateRandom(bits);
