@@ -293,12 +293,13 @@ class DiffieHellman(unittest.TestCase):
             self.assertEqual(z.run("ZP_DH_GENPARAMS", bits, 0, 1), 0)
             self.check_params(bits, exact=False)
             self.assertEqual(table_size(), before)
-        for bits in (2, 48, 160, 256):
+        for bits in (48, 160):
             self.assertEqual(z.run("ZP_DH_GENPARAMS_V1", bits, 0, 1), 0)
-            self.check_params(bits, exact=bits > 2)  # 2 bits give P = 7
+            self.check_params(bits, exact=True)
         self.assertEqual(z.run("ZP_DH_GENPARAMS_V1", 2, 0, 1), 0)
-        self.assertEqual((reg_value(0), reg_value(1)), (7, 3))
+        self.assertEqual((reg_value(0), reg_value(1)), (7, 3))  # 2 bits give P = 7
         self.assertEqual(z.run("ZP_DH_GENPARAMS_V1", 256, 0, 1), 0)
+        self.check_params(256, exact=True)
         p, g = reg_value(0), reg_value(1)
         z.put(2, b"")
         z.put(4, b"")
