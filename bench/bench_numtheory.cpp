@@ -116,23 +116,19 @@ const DecryptOperands& decrypt_operands() {
     return ops;
 }
 
-void BM_DecryptExport(benchmark::State& st) {
+// The export, or ZP_POWMOD on the same registers.
+void decrypt_export(benchmark::State& st,
+                    int32_t (*fn)(const int32_t*, const int32_t*, const int32_t*, const int32_t*)) {
     const DecryptOperands& o = decrypt_operands();
     put(0, o.c);
     put(1, o.d);
     put(2, o.n);
     const int32_t c = 0, d = 1, n = 2, m = 3;
-    for (auto _ : st) benchmark::DoNotOptimize(ZP_DECRYPT_RSA(&c, &d, &n, &m));
+    for (auto _ : st) benchmark::DoNotOptimize(fn(&c, &d, &n, &m));
 }
 
-void BM_DecryptPowmod(benchmark::State& st) {
-    const DecryptOperands& o = decrypt_operands();
-    put(0, o.c);
-    put(1, o.d);
-    put(2, o.n);
-    const int32_t c = 0, d = 1, n = 2, m = 3;
-    for (auto _ : st) benchmark::DoNotOptimize(ZP_POWMOD(&c, &d, &n, &m));
-}
+void BM_DecryptExport(benchmark::State& st) { decrypt_export(st, ZP_DECRYPT_RSA); }
+void BM_DecryptPowmod(benchmark::State& st) { decrypt_export(st, ZP_POWMOD); }
 
 void BM_DecryptGmp(benchmark::State& st) {
     const DecryptOperands& o = decrypt_operands();

@@ -25,6 +25,18 @@ int32_t bits_result(BitsStatus s) {
     return -1;
 }
 
+// Encryption and decryption: register r := x^e mod n, or the refusal's code
+// and error bit.
+int32_t rsa_power(const int32_t* x, const int32_t* e, const int32_t* n, const int32_t* r, uint32_t bit) {
+    const Bytes& input = reg(x);
+    const Bytes& exponent = reg(e);
+    const Bytes& modulus = reg(n);
+    Bytes& dest = reg(r);
+    const int code = z_RsaPower(input, exponent, modulus, dest);
+    if (code != 0) raise_error(bit);
+    return code;
+}
+
 int32_t dh_result(int code) {
     if (code != 0) raise_error(kErrDhRange);
     return code;
@@ -158,27 +170,11 @@ int32_t ZP_API ZP_GENERATERSAKEYS(int32_t* bits, const int32_t* rounds, const in
 }
 
 int32_t ZP_API ZP_ENCRYPT_RSA(const int32_t* m, const int32_t* e, const int32_t* n, const int32_t* c) {
-    return guarded([&] {
-        const Bytes& msg = reg(m);
-        const Bytes& exponent = reg(e);
-        const Bytes& modulus = reg(n);
-        Bytes& dest = reg(c);
-        const int code = z_RsaPower(msg, exponent, modulus, dest);
-        if (code != 0) raise_error(kErrEncryptRsa);
-        return code;
-    });
+    return guarded([&] { return rsa_power(m, e, n, c, kErrEncryptRsa); });
 }
 
 int32_t ZP_API ZP_DECRYPT_RSA(const int32_t* c, const int32_t* d, const int32_t* n, const int32_t* m) {
-    return guarded([&] {
-        const Bytes& cipher = reg(c);
-        const Bytes& exponent = reg(d);
-        const Bytes& modulus = reg(n);
-        Bytes& dest = reg(m);
-        const int code = z_RsaPower(cipher, exponent, modulus, dest);
-        if (code != 0) raise_error(kErrDecryptRsa);
-        return code;
-    });
+    return guarded([&] { return rsa_power(c, d, n, m, kErrDecryptRsa); });
 }
 
 // ---- Diffie-Hellman --------------------------------------------------------------
