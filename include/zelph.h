@@ -366,19 +366,180 @@ ZP_DECL int32_t ZP_API ZP_READPRIMES(int32_t* n);
 
 /* ---- Primality tests ------------------------------------------------------- */
 
-/* Truth values 1 or 0; registers are only read. */
+/* Truth values 1 or 0; registers are only read and no error bit is set. An
+ * operand without a whole limb (empty, or 1 to 3 bytes) is zero for every
+ * test. The probabilistic tests draw their bases from the library's uniform
+ * source (one draw a round), so they advance it. */
+
+/* Trial division of a by every prime-table entry below it (no square-root
+ * cut-off); the first entry at or above a gives 1 when it equals a byte for
+ * byte, else 0. So 0 and 1 give 0, 2 gives 1, and a small prime stored with
+ * high zero limbs (7 in 8 bytes) gives 0. Above the last entry 1 only means
+ * that no entry divides a. A table of fewer than 2 entries is first
+ * reloaded with 1500. */
+ZP_DECL int32_t ZP_API ZP_ISPRIME_DIV(const int32_t* a);
+
+/* Trial division by 3, 5, 7, ...: 0 for every even a (0 and 2 included), 1
+ * for a = 1 and the odd primes, 0 for odd composites. Exact; for a below
+ * 2^64 the answer is found by a deterministic strong-pseudoprime test with
+ * the same result, above 2^64 a prime needs about sqrt(a) / 2 divisions,
+ * which do not finish in practice. */
+ZP_DECL int32_t ZP_API ZP_ISPRIME_SLOW(const int32_t* a);
+
+/* Fermat test: 0 for even a; otherwise *rounds bases (none when *rounds
+ * <= 0), each drawn from 2 .. 2000 (2 .. a - 1 when a < 2000), and 0 as soon
+ * as base^a mod a differs from the base. Carmichael numbers (561) pass. For
+ * a = 1 the bases come from 0 .. 2 and only base 0 passes. */
+ZP_DECL int32_t ZP_API ZP_ISPRIME_F(const int32_t* rounds, const int32_t* a);
+
+/* Rabin-Miller test with *rounds - 1 rounds (none when *rounds <= 1, so
+ * every a >= 2 then gives 1, even ones included). Each base is drawn from
+ * 2 .. 8000 (when a < 8000: between a - 1 and 2, so a = 2 draws 1 or 2); a
+ * base that is not prime to a gives 0. Even a gets no special case: a round
+ * passes when base^(a-1) mod a is 1 or a - 1. a = 0 and a = 1 give 0. Every
+ * odd prime gives 1. */
+ZP_DECL int32_t ZP_API ZP_ISPRIME_RB(const int32_t* rounds, const int32_t* a);
+
+/* Rabin-Miller variant: max(1, *rounds) rounds with bases as ZP_ISPRIME_RB,
+ * no gcd check of the base. a = 0 and a = 1 give 0; 3 gives 1; every odd
+ * prime gives 1. */
+ZP_DECL int32_t ZP_API ZP_ISPRIME_RB_TEST(const int32_t* rounds, const int32_t* a);
+
+/* 1 when ZP_GCD(a, b) is byte for byte the one-limb 1: (0, 1) and (1, 1)
+ * give 1, (0, 5) gives 0, (a, a) gives 1 only for the one-limb 1; a 1 stored
+ * with high zero limbs that the gcd hands back as stored counts as not 1. */
+ZP_DECL int32_t ZP_API ZP_ISRELPRIME(const int32_t* a, const int32_t* b);
 
 /* ---- Random numbers, bit generators and prime generation ------------------- */
 
-/* Key material mixes in the system's cryptographic generator. */
+/* Key material mixes in the system's cryptographic generator. Every random
+ * byte is the output of the library's 33-bit shift register mixed with two
+ * draws of the uniform source (the register is seeded from it), XORed with a
+ * byte of the operating system's cryptographic generator (getrandom,
+ * BCryptGenRandom); without that byte every key would follow from the time
+ * of day the library started. When the system generator fails, the export
+ * returns -1 and writes nothing. These exports set no error bit. */
+
+/* register r := a random number below 2^bits, top bit not forced: ceil(bits
+ * / 32) limbs of random bytes with the bits from *bits up cleared, then a
+ * zero top limb removed once (so 12 bits give 4 bytes, or an empty register
+ * when all 12 bits are 0; 64 bits give 8 bytes, or 4 when the upper limb is
+ * 0). *bits <= 0 gives an empty register. */
+ZP_DECL int32_t ZP_API ZP_GENERATERANDOM(const int32_t* bits, const int32_t* r);
+
+/* register r := a probable prime of *bits bits: a random odd start of
+ * exactly *bits bits, then start + 2, + 4, ... until a candidate passes
+ * ZP_ISPRIME_DIV and then ZP_ISPRIME_RB with *rounds (so *rounds <= 1 leaves
+ * trial division by the table as the only test). The result is odd and its
+ * limb count is that of the start, plus one limb when the search carries
+ * past it. Small sizes can pass 2^bits: 1 bit gives 3, 2 bits give 5.
+ * *bits below 1 counts as 1. After 5 hours of search (by the time of day;
+ * across midnight the search goes on) the current candidate is returned
+ * untested. */
+ZP_DECL int32_t ZP_API ZP_GENERATEPRIME(const int32_t* bits, const int32_t* rounds, const int32_t* r);
+
+/* register n := a Blum modulus p * q, p and q = 4k + 3 from random values of
+ * *bits / 2 - 2 bits stepped by 4 until ZP_ISPRIME_RB (*rounds) accepts them
+ * (no trial division; nothing makes p and q differ); register seed := a
+ * random value of *bits / 2 bits prime to n (ZP_ISRELPRIME), written after
+ * n. *bits below 4 counts as 4 (n = 9). When n and seed are one register it
+ * ends up holding the seed. */
+ZP_DECL int32_t ZP_API ZP_INITBBS(const int32_t* bits, const int32_t* rounds, const int32_t* n,
+                                  const int32_t* seed);
+
+/* Blum-Blum-Shub bits. register out := *bytes rounded up to whole limbs of
+ * output (*bytes <= 0: empty), every bit generated; register state := the
+ * last value of x, written after out (so out = state leaves the state). The
+ * seed is squared once (x := seed^2 mod n) before the first bit; then each
+ * step is x := x^2 mod n. *mode 0: one bit a step, the parity of x. Any
+ * other mode: the floor(log2(bit length of x)) lowest bits of x a step (9
+ * for x of 512 to 1023 bits), at least one bit (x = 0 or 1 would give
+ * none), and one step even when no bit is wanted. Bit i of the output is bit
+ * i % 8 of byte i / 8. To continue a sequence, pass the state as the next
+ * seed. Seed and modulus are read before anything is written.
+ * An empty seed or modulus register: a message box (caption "ZELPH") says
+ * "z_GenerateBBSRandomBits: Seed and modulus where not initialized! Bailing
+ * out...", result 0, nothing written. A modulus of value zero: result 1,
+ * nothing written. An output longer than 2^31 - 1 bytes: result -1. */
+ZP_DECL int32_t ZP_API ZP_GENERATEBBSRANDOMBITS(const int32_t* bytes, const int32_t* mode, const int32_t* seed,
+                                                const int32_t* n, const int32_t* out, const int32_t* state);
+
+/* RSA-iteration bits. register out := *bytes rounded up to whole limbs,
+ * bits 0 .. 8 * *bytes - 1 generated (the rounding bytes stay zero); x
+ * starts at the seed as stored, each step x := x^e mod n gives one bit, the
+ * parity of x; register state := the last x (the seed as stored when
+ * *bytes <= 0), written after out. e and n are the values they have when
+ * the call starts, also when out names one of them. A modulus of value
+ * zero: result 1, nothing written. An output longer than 2^31 - 1 bytes:
+ * result -1. */
+ZP_DECL int32_t ZP_API ZP_GENERATERSARANDOMBITS(const int32_t* bytes, const int32_t* seed, const int32_t* e,
+                                                const int32_t* n, const int32_t* out, const int32_t* state);
 
 /* ---- RSA ------------------------------------------------------------------- */
 
 /* Textbook RSA on huge integers: no padding scheme. */
 
+/* Keys of *bits bits into registers n, e and d (written in that order, so
+ * of registers named twice the later one keeps its value): p and q from
+ * ZP_GENERATEPRIME (*bits / 2, *rounds), q drawn again while it equals p;
+ * n = pq; e a random value below 2^24 prime to (p - 1)(q - 1) and not 1 (so
+ * odd and at least 3); d = e^-1 mod (p - 1)(q - 1). p and q are not kept.
+ * A *bits that is not a positive multiple of 8 is rounded down to one (the
+ * smallest being 8: 5, 0 and negative sizes become 8), written back into
+ * *bits, error bit 0x4 and result 1; otherwise result 0. n has *bits or
+ * *bits - 1 bits (small sizes can exceed *bits). */
+ZP_DECL int32_t ZP_API ZP_GENERATERSAKEYS(int32_t* bits, const int32_t* rounds, const int32_t* e,
+                                          const int32_t* d, const int32_t* n);
+
+/* register c := m^e mod n. Result 1 and error bit 0x10 when the length of m
+ * is not a multiple of 4; result 2 and bit 0x10 when m is not below n (a
+ * message equal to n would come back as 0, and a zero n refuses every
+ * message); nothing is written then. c may be any register, an input
+ * included. */
+ZP_DECL int32_t ZP_API ZP_ENCRYPT_RSA(const int32_t* m, const int32_t* e, const int32_t* n, const int32_t* c);
+
+/* register m := c^d mod n, with the checks of ZP_ENCRYPT_RSA on c and error
+ * bit 0x20. */
+ZP_DECL int32_t ZP_API ZP_DECRYPT_RSA(const int32_t* c, const int32_t* d, const int32_t* n, const int32_t* m);
+
 /* ---- Diffie-Hellman -------------------------------------------------------- */
 
 /* Finite-field key agreement over a safe prime. */
+
+/* registers p and g := a probable safe prime P = 2q + 1 below 2^bits and the
+ * smallest g >= 2 with g^2 and g^q both not 1 mod P (a generator of the
+ * group). q = 2r + 1 with r random of *bits - 2 bits, fresh for every try;
+ * q and P must pass trial division by the primes up to 97 and then 9
+ * Rabin-Miller rounds each. P may be shorter than *bits (3 bits give P = 7,
+ * g = 3). The prime table is loaded with 25 entries for the search and then
+ * with its previous size again. *bits below 3: result 1, nothing written
+ * (no q could ever be found). */
+ZP_DECL int32_t ZP_API ZP_DH_GENPARAMS(const int32_t* bits, const int32_t* p, const int32_t* g);
+
+/* As ZP_DH_GENPARAMS with q := ZP_GENERATEPRIME(*bits - 1, 10) until
+ * 2q + 1 passes 9 Rabin-Miller rounds: P has exactly *bits bits (2 bits give
+ * P = 7, g = 3). *bits below 2: result 1, nothing written. */
+ZP_DECL int32_t ZP_API ZP_DH_GENPARAMS_V1(const int32_t* bits, const int32_t* p, const int32_t* g);
+
+/* register y := g^x mod P, checked in this order (all tests by value, so a
+ * zero or one stored in several limbs counts as 0 or 1):
+ * - P is 0, 1 or 2: result 1, error bit 0x2000, nothing written;
+ * - g is 0 or 1: result 2, bit 0x2000, nothing written;
+ * - x is 0 (an empty register included) or not below P - 1: result 3, bit
+ *   0x2000, and register x := a fresh private value t, uniform over 1 .. P -
+ *   2: random numbers of the bit length of P - 1 (each try takes the random
+ *   bytes of whole limbs of P - 1) drawn until one is in range, fewer than
+ *   two tries on average. Then y is computed with it (a p or g register that
+ *   is the x register then reads t as well). Otherwise result 0 and x is
+ *   unchanged. */
+ZP_DECL int32_t ZP_API ZP_DH_STEP1(const int32_t* p, const int32_t* g, const int32_t* x, const int32_t* y);
+
+/* register k := y^x mod P, y being the other party's public value. Checked
+ * in this order, by value, error bit 0x2000 and nothing written on each:
+ * P is 0: result 1; y is 0, 1, P - 1 or not below P: result 2 (1 and P - 1
+ * would confine the shared value to 1 and P - 1); x is 0 or not below P -
+ * 1: result 3. */
+ZP_DECL int32_t ZP_API ZP_DH_STEP2(const int32_t* p, const int32_t* y, const int32_t* x, const int32_t* k);
 
 /* ---- AES ------------------------------------------------------------------- */
 
