@@ -161,6 +161,13 @@ class Zelph:
             self.lib = loader(self.path)
         except OSError as e:
             raise LibraryNotFound(f"cannot load {self.path}: {e}") from e
+        version_fn = getattr(self.lib, "ZP_VERSION", None)
+        if version_fn is None:
+            raise ZelphError(f"{self.path} has no ZP_VERSION: not the ZELPH library")
+        version_fn.restype, version_fn.argtypes = ctypes.c_int32, []
+        version = version_fn()
+        if version != VERSION:
+            raise ZelphError(f"{self.path} is version {version}; this binding needs {VERSION}")
         self._functions = {}
         for name, (result, args) in EXPORTS.items():
             fn = getattr(self.lib, name, None)
@@ -169,7 +176,7 @@ class Zelph:
             fn.restype = _RESTYPES[result]
             fn.argtypes = [_ARGTYPES[kind] for _, kind in args]
             self._functions[name] = fn
-        strings = ctypes.oledll.oleaut32 if _WINDOWS else self.lib
+        strings = ctypes.windll.oleaut32 if _WINDOWS else self.lib
         self._alloc = strings.SysAllocStringByteLen
         self._alloc.restype = ctypes.c_void_p
         self._alloc.argtypes = [ctypes.c_char_p, ctypes.c_uint32]
@@ -179,9 +186,6 @@ class Zelph:
         self._free = strings.SysFreeString
         self._free.restype = None
         self._free.argtypes = [ctypes.c_void_p]
-        version = self._functions["ZP_VERSION"]()
-        if version != VERSION:
-            raise ZelphError(f"{self.path} is version {version}; this binding needs {VERSION}")
 
     def __getattr__(self, attr):
         name = "ZP_" + attr.upper()

@@ -1,0 +1,167 @@
+"""The zelph command-line host as a user meets it: script errors with line and
+column, the commands and their exit status, the export table against the
+header, the error-bit table against the Python package, and the demo's
+results by property (its keys and IVs are random)."""
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+sys.path.insert(0, os.path.join(ROOT, "bindings", "python"))
+import hostgen  # noqa: E402
+import zelph  # noqa: E402  (only its tables; the library is not loaded here)
+
+ZELPH = os.environ.get("ZELPH_CLI", os.path.join(ROOT, "build", "zelph"))
+HEADER = os.path.join(ROOT, "include", "zelph.h")
+DECLARED = {name for name, _, _ in hostgen.prototypes(HEADER)}
+
+
+def zelph_cli(*args, stdin=None):
+    run = subprocess.run([ZELPH, *args], input=stdin, capture_output=True, text=True, timeout=600)
+    return run.returncode, run.stdout, run.stderr
+
+
+class ScriptErrors(unittest.TestCase):
+    # (script, line:column, message start): each form of error once.
+    CASES = [
+        ("FROB 1", "1:1", "unknown export 'FROB'"),
+        ("ADD 1 2", "1:1", "ZP_ADD takes 3 arguments (a, b, r), not 2"),
+        ("VERSION 1", "1:1", "ZP_VERSION takes 0 arguments, not 1"),
+        ("ADD 1 2x 3", "1:7", "malformed integer '2x'"),
+        ("ADD 1 2 4294967296", "1:9", "integer 4294967296 is outside the 32-bit range"),
+        ("ADD 1 2 -2147483649", "1:9", "integer -2147483649 is outside the 32-bit range"),
+        ('PUTREGASCIIZ "abc 0', "1:14", "unterminated string"),
+        ('PUTREGASCIIZ "a\\q" 0', "1:16", "unknown escape '\\q'"),
+        ('PUTREGASCIIZ "\\xg" 0', "1:15", "\\x needs one or two hex digits"),
+        ('PUTREGASCIIZ "\\400" 0', "1:15", "octal escape above \\377"),
+        ("PUTREG 0x123 0", "1:8", "malformed hex literal '0x123'"),
+        ("PUTREG 0xzz 0", "1:8", "malformed hex literal '0xzz'"),
+        ('ADD "1" 2 3', "1:5", "argument 1 (a) of ZP_ADD is an integer, not a literal"),
+        ("PUTREGASCIIZ 5 0", "1:14", "argument 1 (t) of ZP_PUTREGASCIIZ takes a quoted string"),
+        ("ADD _ 1 2", "1:5", "argument 1 (a) of ZP_ADD is read by the export"),
+        ("GETREGASCIIZ2 0 5", "1:17", "argument 2 (t) of ZP_GETREGASCIIZ2 is a buffer"),
+        ('PUTREGADD "ab" 3 0', "1:16", "count 3 reaches past the 2 bytes of the literal"),
+        ("ADD 1 @ 2", "1:7", "unexpected character '@'"),
+        ("AD-D 1", "1:1", "malformed name 'AD-D'"),
+        ("5 ADD", "1:1", "expected an export name, not '5'"),
+        ("ADD 1 2 SUB", "1:9", "expected an argument, not 'SUB'"),
+        ("ADD 1 (2) 3", "1:7", "unexpected '('"),
+        ("ADD 1 2 3)", "1:10", "unexpected ')'"),
+        ("ADD(1, 2, 3", "1:12", "missing ')'"),
+        ("ADD(1, 2) 3", "1:11", "unexpected '3' after ')'"),
+        # Later lines and statements after ';' are located too.
+        ("VERSION\n# fine\nVERSION; ADD 1", "3:10", "ZP_ADD takes 3 arguments"),
+    ]
+
+    def test_each_form_is_reported_with_its_place_and_nothing_runs(self):
+        for script, place, message in self.CASES:
+            with self.subTest(script=script):
+                rc, out, err = zelph_cli("-e", script)
+                self.assertEqual(rc, 2)
+                self.assertEqual(out, "", "a script with an error runs no call")
+                self.assertTrue(err.startswith(f"-e:{place}: error: {message}"), err)
+
+    def test_file_and_standard_input_name_the_source(self):
+        path = os.path.join(HERE, "primes.zp")
+        rc, out, _ = zelph_cli("run", path)
+        self.assertEqual(rc, 0)
+        self.assertIn("ZP_READPRIMES(25) = 1500  n := 25", out)
+        rc, out, err = zelph_cli("run", "-", stdin="VERSION\nFROB\n")
+        self.assertEqual((rc, out), (2, ""))
+        self.assertTrue(err.startswith("-:2:1: error: unknown export 'FROB'"), err)
+        rc, out, _ = zelph_cli(stdin="version; GetOption(2, _)\n")  # no command: run standard input
+        self.assertEqual((rc, out), (0, "ZP_VERSION() = 103\nZP_GETOPTION(2, _) = 0  value := 19\n"))
+        rc, _, err = zelph_cli("run", os.path.join(HERE, "no-such-file.zp"))
+        self.assertEqual(rc, 2)
+        self.assertIn("cannot read", err)
+
+
+class Commands(unittest.TestCase):
+    def test_help_and_version(self):
+        for args in [("--help",), ("run", "--help"), ("demo", "--help"), ("selftest", "--help"),
+                     ("list", "--help"), ("-e", "VERSION", "--help")]:
+            with self.subTest(args=args):
+                rc, out, _ = zelph_cli(*args)
+                self.assertEqual(rc, 0)
+                self.assertTrue(out.startswith("usage: zelph"), out)
+        rc, out, _ = zelph_cli("--version")
+        self.assertEqual(rc, 0)
+        self.assertRegex(out, r"^zelph \d+\.\d+ \(library version 103\)\n$")
+
+    def test_usage_errors(self):
+        for args in [("frobnicate",), ("demo", "--bits", "5"), ("demo", "--bits"), ("demo", "--rounds", "0"),
+                     ("list", "extra"), ("run", "a", "b"), ("-e",), ("-e", "VERSION", "demo")]:
+            with self.subTest(args=args):
+                rc, out, err = zelph_cli(*args)
+                self.assertEqual((rc, out), (2, ""))
+                self.assertTrue(err.startswith("zelph: "), err)
+
+    def test_list_is_the_header(self):
+        rc, out, _ = zelph_cli("list")
+        self.assertEqual(rc, 0)
+        self.assertEqual([line.split("(")[0] for line in out.splitlines()],
+                         [n for n, _, _ in hostgen.prototypes(HEADER)])
+
+    def test_error_bits_agree_with_the_package(self):
+        rc, out, _ = zelph_cli("errors")
+        self.assertEqual(rc, 0)
+        rows = [re.match(r"^0x([0-9A-F]+)\s+(\w+)\s+(.*)$", line).groups() for line in out.splitlines()]
+        self.assertEqual([(int(b, 16), name) for b, name, _ in rows],
+                         [(b.value, b.name) for b in zelph.ErrorBits if b.value])
+        self.assertEqual({int(b, 16): text for b, _, text in rows}, zelph._MEANINGS)
+
+    def test_trace_shows_changed_registers(self):
+        rc, out, _ = zelph_cli("--trace", "-e", 'PUTREG 0x01 3; COPYREG 3 3; SETOPTION(2, 20)')
+        self.assertEqual(rc, 0)
+        self.assertEqual(out, "ZP_PUTREG(0x01, 3) = 0\n    r3 := [1] 0x01\nZP_COPYREG(3, 3) = 0\n"
+                              "ZP_SETOPTION(2, 20) = 0  value := 20\n    r20 := [0]\n    registers 0 to 20\n")
+
+    def test_selftest(self):
+        rc, out, _ = zelph_cli("selftest")
+        names = [f"ZP_CHECKTESTVECTORS_{t}" for t in ("AES", "ARC4", "MD5", "SHA_1", "SHA_256")]
+        present = [n for n in names if n in DECLARED]
+        for n in names:
+            self.assertIn(f"{n}() = 0" if n in present else f"{n}: skipped", out)
+        self.assertEqual(rc, 0 if len(present) == 5 else 77, out)
+
+
+class Demo(unittest.TestCase):
+    def run_demo(self, *args):
+        rc, out, err = zelph_cli("demo", *args)
+        self.assertEqual(rc, 0, out + err)
+        return out
+
+    def test_steps_run_or_say_why_not(self):
+        out = self.run_demo("--bits", "256")
+        self.assertIn('ZP_PUTREGASCIIZ("3141592653589793238462643383279502884197", 0) = 0', out)
+        self.assertIn("ZP_DEC2HUGE(0, 1) = 0", out)
+        for name in ("ZP_GENERATERSAKEYS", "ZP_ENCRYPT_AES_CBC", "ZP_HASH_SHA_256"):
+            self.assertEqual(f"skipped: {name} is not in this build yet" in out, name not in DECLARED)
+        self.assertRegex(out, r"ZP_GETGLOBALERROR\(\) = 0\n$")
+        if {"ZP_GENERATERSAKEYS", "ZP_ENCRYPT_RSA", "ZP_DECRYPT_RSA"} <= DECLARED:
+            self.assertIn("RSA round trip: register 8 equals register 0", out)
+            hex_text = re.search(r"ZP_GETREG\(6\) -> \[(\d+)\] \"([0-9A-F]+)\"", out)
+            self.assertIsNotNone(hex_text, out)
+            self.assertEqual(int(hex_text.group(1)) % 8, 0)
+        if {"ZP_ENCRYPT_AES_CBC", "ZP_DECRYPT_AES_CBC"} <= DECLARED:
+            self.assertIn("AES round trip: register 12 equals register 0", out)
+            # 40 bytes of text: 48 of padded ciphertext and the 16 of the IV.
+            self.assertIn("r11 := [64]", out)
+        if "ZP_HASH_SHA_256" in DECLARED:
+            import hashlib
+            digest = hashlib.sha256(b"3141592653589793238462643383279502884197").hexdigest()
+            self.assertIn(f"r13 := [32] 0x{digest}", out)
+
+    @unittest.skipUnless("ZP_GENERATERSAKEYS" in DECLARED, "no RSA key generation in this build")
+    def test_key_size_is_adjusted_and_reported(self):
+        out = self.run_demo("--bits", "260")
+        self.assertRegex(out, r"ZP_GENERATERSAKEYS\(260, 10, 2, 3, 4\) = 1  \w+ := 256  \[error 0x4 RSA_KEY_SIZE\]")
+        self.assertRegex(out, r"ZP_GETGLOBALERROR\(\) = 4  \[0x4 RSA_KEY_SIZE\]\n$")
+
+
+if __name__ == "__main__":
+    unittest.main()
