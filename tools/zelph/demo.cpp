@@ -33,7 +33,7 @@ std::string hex_of(const std::vector<unsigned char>& bytes) {
 
 class Demo {
 public:
-    explicit Demo(std::ostream& out) : out_(out), machine_(out, true, 64) {}
+    explicit Demo(std::ostream& out) : out_(out), machine_(out, true, 64, "   ") {}
 
     // A step: its title and its calls, run only when every export it calls
     // is in this build and the steps it builds on ran.
@@ -96,9 +96,8 @@ int run_demo(std::ostream& out, int32_t bits, int32_t rounds) {
                {"ZP_GENERATERSAKEYS(" + b + ", " + k + ", 2, 3, 4)"});
     const bool cipher =
         d.step("Register 5 := m^e mod n, the ciphertext", {"ZP_ENCRYPT_RSA(1, 2, 4, 5)"}, number && keys);
-    if (d.step("Register 6 := the ciphertext as hexadecimal text, handed to the host as a string handle",
-               {"ZP_HUGE2HEX(5, 6)", "ZP_GETREG(6)"}, cipher)) {
-    }
+    d.step("Register 6 := the ciphertext as hexadecimal text, handed to the host as a string handle",
+           {"ZP_HUGE2HEX(5, 6)", "ZP_GETREG(6)"}, cipher);
     if (d.step("Register 7 := c^d mod n, the decryption; register 8 := its decimal text",
                {"ZP_DECRYPT_RSA(5, 3, 4, 7)", "ZP_HUGE2DEC(7, 8)"}, cipher)) {
         d.same(8, 0, "RSA round trip");

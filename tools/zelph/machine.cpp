@@ -6,8 +6,9 @@
 #include <ostream>
 
 #if defined(_WIN32)
-#include <oleauto.h>  // SysAllocStringByteLen, SysStringByteLen, SysFreeString
 #include <windows.h>
+// After windows.h, which it needs:
+#include <oleauto.h>  // SysAllocStringByteLen, SysStringByteLen, SysFreeString
 #endif
 
 namespace zelph_cli {
@@ -242,18 +243,18 @@ Machine::Done Machine::execute(const Call& call) {
         line += "  [" + error_names(static_cast<uint32_t>(done.outcome.i32)) + "]";
     }
     if (done.error_word != 0) line += "  [error " + error_names(done.error_word) + "]";
-    out_ << line << '\n';
+    out_ << indent_ << line << '\n';
 
     if (trace_) {
         std::vector<std::string> after;
         snapshot(after);
         for (size_t r = 0; r < after.size(); ++r) {
             if (r >= before.size() || before[r] != after[r]) {
-                out_ << "    r" << r << " := " << show_bytes(after[r], limit_) << '\n';
+                out_ << indent_ << "    r" << r << " := " << show_bytes(after[r], limit_) << '\n';
             }
         }
         if (after.size() != before.size()) {
-            out_ << "    registers 0 to " << static_cast<int64_t>(after.size()) - 1 << '\n';
+            out_ << indent_ << "    registers 0 to " << static_cast<int64_t>(after.size()) - 1 << '\n';
         }
     }
     return done;

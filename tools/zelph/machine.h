@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console.h"
@@ -38,8 +39,10 @@ std::string register_bytes(int32_t r);
 
 class Machine {
 public:
-    // trace: print every register a call changed; limit: bytes shown of each.
-    Machine(std::ostream& out, bool trace, size_t limit = 1024) : out_(out), trace_(trace), limit_(limit) {}
+    // trace: print every register a call changed; limit: bytes shown of each;
+    // indent: put before every line.
+    Machine(std::ostream& out, bool trace, size_t limit = 1024, std::string indent = {})
+        : out_(out), trace_(trace), limit_(limit), indent_(std::move(indent)) {}
 
     struct Done {
         Outcome outcome;
@@ -58,6 +61,7 @@ private:
     std::ostream& out_;
     bool trace_;
     size_t limit_;
+    std::string indent_;
     uint32_t pending_ = 0;
     CallWatch watch_;
 };

@@ -92,31 +92,33 @@ bool wants_help(const std::vector<std::string_view>& args) {
     return false;
 }
 
-const char* kind_name(ArgKind k) {
+// How `zelph list` shows an argument: its name, and what the script gives.
+std::string shown_arg(std::string_view name, ArgKind k) {
+    const std::string n(name);
     switch (k) {
         case ArgKind::i32:
-            return "int";
+            return n;
         case ArgKind::i32_io:
-            return "int, written back";
+            return n + " (in/out)";
         case ArgKind::addr:
-            return "address: literal";
+            return n + " (address: \"bytes\" or 0x..)";
         case ArgKind::addr_out:
-            return "address, written back";
+            return n + " (out: _)";
         case ArgKind::text:
-            return "text: literal";
+            return n + " (text: \"bytes\" or 0x..)";
         case ArgKind::buffer:
-            return "buffer: _";
+            return n + " (out buffer: _)";
         case ArgKind::handle:
-            return "handle: literal";
+            return n + " (handle: \"bytes\" or 0x..)";
     }
-    return "";
+    return n;
 }
 
 int list_exports() {
     for (const ExportInfo& e : exports()) {
         std::cout << e.name << '(';
         for (int i = 0; i < e.argc; ++i)
-            std::cout << (i ? ", " : "") << e.arg_names[i] << ": " << kind_name(e.kinds[i]);
+            std::cout << (i ? ", " : "") << shown_arg(e.arg_names[i], e.kinds[i]);
         std::cout << ")"
                   << (e.result == ResultKind::handle ? " -> handle"
                       : e.result == ResultKind::addr ? " -> address"
