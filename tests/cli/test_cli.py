@@ -129,6 +129,87 @@ class Commands(unittest.TestCase):
         self.assertEqual(rc, 0 if len(present) == 5 else 77, out)
 
 
+@unittest.skipUnless(os.name == "posix", "pseudo-terminals and signals")
+class LongCalls(unittest.TestCase):
+    # 3^(2^28) runs for many seconds: long enough to watch and interrupt.
+    LONG = "PUTREG 0x03000000 0; PUTREG 0x00000010 1; POW 0 1 2"
+
+    def interrupt(self, stderr_terminal):
+        import pty
+        import signal
+        import time
+        master = slave = None
+        if stderr_terminal:
+            master, slave = pty.openpty()
+        proc = subprocess.Popen([ZELPH, "-e", self.LONG], stdout=subprocess.PIPE,
+                                stderr=slave if stderr_terminal else subprocess.PIPE)
+        time.sleep(1.5)
+        proc.send_signal(signal.SIGINT)
+        out, err = proc.communicate(timeout=30)
+        if stderr_terminal:
+            os.close(slave)
+            err = b""
+            while True:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                err += chunk
+            os.close(master)
+        return proc.returncode, out.decode(), err.decode()
+
+    def test_ctrl_c_ends_the_call_and_keeps_what_was_printed(self):
+        for terminal in (False, True):
+            with self.subTest(stderr_terminal=terminal):
+                rc, out, err = self.interrupt(terminal)
+                self.assertEqual(rc, 130)
+                self.assertEqual(out, "ZP_PUTREG(0x03000000, 0) = 0\nZP_PUTREG(0x00000010, 1) = 0\n")
+                self.assertIn("zelph: interrupted; ZP_POW was abandoned", err)
+                # The spinner with the elapsed time, only on a terminal.
+                self.assertEqual(bool(re.search(r"[|/\\-] ZP_POW  \d+\.\d s", err)), terminal, err)
+
+
+    def test_prompt_on_a_terminal(self):
+        import pty
+        import select
+        import time
+        master, slave = pty.openpty()
+        proc = subprocess.Popen([ZELPH], stdin=slave, stdout=slave, stderr=slave)
+        os.close(slave)
+        seen = b""
+
+        def read_until(marker, seconds=20):
+            nonlocal seen
+            deadline = time.monotonic() + seconds
+            while marker not in seen and time.monotonic() < deadline:
+                if select.select([master], [], [], 0.2)[0]:
+                    try:
+                        chunk = os.read(master, 4096)
+                    except OSError:
+                        return
+                    if not chunk:
+                        return
+                    seen += chunk
+
+        try:
+            os.write(master, b"VERSION\rADD 1\rgetoption 2 _\r")
+            read_until(b"value := 19\r\nzelph> ")
+            os.write(master, b"\x04")  # Ctrl-D at an empty prompt ends the session
+            self.assertEqual(proc.wait(timeout=20), 0)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            os.close(master)
+        text = seen.decode().replace("\r\n", "\n")
+        self.assertIn("zelph> ", text)
+        self.assertIn("ZP_VERSION() = 103\n", text)
+        # An error is shown under the line and the session goes on.
+        self.assertIn("       ^\ninput:2:1: error: ZP_ADD takes 3 arguments (a, b, r), not 1\n", text)
+        self.assertIn("ZP_GETOPTION(2, _) = 0  value := 19\n", text)
+
+
 class Demo(unittest.TestCase):
     def run_demo(self, *args):
         rc, out, err = zelph_cli("demo", *args)
