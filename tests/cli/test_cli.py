@@ -20,6 +20,26 @@ HEADER = os.path.join(ROOT, "include", "zelph.h")
 DECLARED = {name for name, _, _ in hostgen.prototypes(HEADER)}
 
 
+def read_terminal(master, until=None, seconds=20):
+    """What the program wrote to a pseudo-terminal: up to its end, or until
+    `until` has been seen."""
+    import select
+    import time
+    seen = b""
+    deadline = time.monotonic() + seconds
+    while (until is None or until not in seen) and time.monotonic() < deadline:
+        if not select.select([master], [], [], 0.2)[0]:
+            continue
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # the other side is closed
+            break
+        if not chunk:
+            break
+        seen += chunk
+    return seen
+
+
 def zelph_cli(*args, stdin=None):
     run = subprocess.run([ZELPH, *args], input=stdin, capture_output=True, text=True, timeout=600)
     return run.returncode, run.stdout, run.stderr
@@ -148,15 +168,7 @@ class LongCalls(unittest.TestCase):
         out, err = proc.communicate(timeout=30)
         if stderr_terminal:
             os.close(slave)
-            err = b""
-            while True:
-                try:
-                    chunk = os.read(master, 4096)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                err += chunk
+            err = read_terminal(master)
             os.close(master)
         return proc.returncode, out.decode(), err.decode()
 
@@ -173,30 +185,14 @@ class LongCalls(unittest.TestCase):
 
     def test_prompt_on_a_terminal(self):
         import pty
-        import select
-        import time
         master, slave = pty.openpty()
         proc = subprocess.Popen([ZELPH], stdin=slave, stdout=slave, stderr=slave)
         os.close(slave)
-        seen = b""
-
-        def read_until(marker, seconds=20):
-            nonlocal seen
-            deadline = time.monotonic() + seconds
-            while marker not in seen and time.monotonic() < deadline:
-                if select.select([master], [], [], 0.2)[0]:
-                    try:
-                        chunk = os.read(master, 4096)
-                    except OSError:
-                        return
-                    if not chunk:
-                        return
-                    seen += chunk
-
         try:
             os.write(master, b"VERSION\rADD 1\rgetoption 2 _\r")
-            read_until(b"value := 19\r\nzelph> ")
+            seen = read_terminal(master, until=b"value := 19\r\nzelph> ")
             os.write(master, b"\x04")  # Ctrl-D at an empty prompt ends the session
+            seen += read_terminal(master)
             self.assertEqual(proc.wait(timeout=20), 0)
         finally:
             if proc.poll() is None:
