@@ -1,9 +1,12 @@
 """The helpers the host tests share, over the zelph package (bindings/python).
 
-Tests read as plain calls: `z.run("ZP_ADD", 0, 1, 2)` calls the export through
-the package with three int32 values by reference and returns its result;
-`z.call` also returns every argument's value after the call. `library()` is
-the bare ctypes library (no argtypes) for tests that poke at the ABI itself.
+Tests call the exports through the package: `Z = z.package()`, then
+`Z.add(0, 1, 2)`. `z.run("ZP_ADD", 0, 1, 2)` (the result) and `z.call(...)`
+(the result and every argument's value after the call) remain for tests
+written against them, also for exports the package's table does not know yet.
+`library()` is the bare ctypes library (no argtypes) for tests that poke at
+the ABI itself. Random data: seeded_random (ZELPH_SEED), random_bytes,
+ragged, random_operand.
 """
 import ctypes
 import os
