@@ -216,8 +216,11 @@ Machine::Done Machine::execute(const Call& call) {
                 line += "  " + name + " := " + std::to_string(s.i32);
                 break;
             case ArgKind::addr_out: {
-                // An address written back is followed by its length.
-                const bool sized = i + 1 < info.argc && info.kinds[i + 1] == ArgKind::i32_io;
+                // An address written back is followed by its length. It is
+                // read only after a call that succeeded: after a refusal it
+                // is still the value the script gave.
+                const bool sized = i + 1 < info.argc && info.kinds[i + 1] == ArgKind::i32_io &&
+                                   info.result == ResultKind::i32 && done.outcome.i32 == 0;
                 const int32_t n = sized ? done.slots[static_cast<size_t>(i) + 1].i32 : 0;
                 if (s.addr == 0) {
                     line += "  " + name + " := 0 (null)";
