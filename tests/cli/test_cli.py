@@ -45,6 +45,45 @@ def zelph_cli(*args, stdin=None):
     return run.returncode, run.stdout, run.stderr
 
 
+class HostTables(unittest.TestCase):
+    """tools/hostgen.py on small headers: what a colleague's new declaration
+    can look like, and the ones it must refuse rather than leave out."""
+
+    def tables(self, declarations):
+        import tempfile
+        with tempfile.NamedTemporaryFile("w", suffix=".h", delete=False) as f:
+            f.write(declarations)
+        try:
+            return hostgen.prototypes(f.name)
+        finally:
+            os.remove(f.name)
+
+    def test_kinds_and_declarations_over_lines(self):
+        protos = self.tables(
+            "ZP_DECL int32_t ZP_API ZP_A(void);\n"
+            "ZP_DECL int32_t ZP_API ZP_B(int32_t* bits, const int32_t* rounds,\n"
+            "                            const int32_t* e);\n"
+            "ZP_DECL ZP_BSTR ZP_API ZP_C(const ZP_BSTR* s, const intptr_t *p, intptr_t* q, const char* t, char* b);\n"
+            "ZP_DECL intptr_t ZP_API ZP_D(const int32_t* r);\n")
+        self.assertEqual(protos, [
+            ("ZP_A", "i32", []),
+            ("ZP_B", "i32", [("bits", "i32_io"), ("rounds", "i32"), ("e", "i32")]),
+            ("ZP_C", "handle", [("s", "handle"), ("p", "addr"), ("q", "addr_out"), ("t", "text"), ("b", "buffer")]),
+            ("ZP_D", "addr", [("r", "i32")]),
+        ])
+
+    def test_what_the_hosts_cannot_call_stops_the_build(self):
+        for declaration, message in [
+            ("ZP_DECL int32_t ZP_API ZP_E(const uint8_t* k);", "argument 'const uint8_t* k' has no host kind"),
+            ("ZP_DECL double ZP_API ZP_F(void);", "result type 'double' has no host kind"),
+            ("ZP_DECL int32_t ZP_G(const int32_t* a);", "declarations the host tables cannot read: ['ZP_G']"),
+        ]:
+            with self.subTest(declaration=declaration):
+                with self.assertRaises(SystemExit) as caught:
+                    self.tables(declaration + "\n")
+                self.assertIn(message, str(caught.exception))
+
+
 class ScriptErrors(unittest.TestCase):
     # (script, line:column, message start): each form of error once.
     CASES = [
