@@ -81,6 +81,11 @@ failure count. Status 0 when all five ran and found no failure, 1 when one
 found a failure, 77 when none failed but some are not in this build.
 )";
 
+int print(const char* text) {
+    std::cout << text;
+    return 0;
+}
+
 int usage_error(const std::string& message) {
     std::cerr << "zelph: " << message << "\n(zelph --help shows the usage)\n";
     return kUsageError;
@@ -206,7 +211,7 @@ int main_impl(int argc, char** argv) {
     const std::vector<std::string_view> options(rest.empty() ? rest.end() : rest.begin() + 1, rest.end());
 
     if (!inline_calls.empty()) {
-        if (wants_help(rest)) return std::cout << kRunHelp, 0;
+        if (wants_help(rest)) return print(kRunHelp);
         if (!rest.empty())
             return usage_error("-e runs the calls given; it takes no command ('" + std::string(rest[0]) +
                                "')");
@@ -214,9 +219,9 @@ int main_impl(int argc, char** argv) {
         for (const std::string& c : inline_calls) text += c + "\n";
         return run_text("-e", text, trace);
     }
-    if (command == "--help" || command == "-h" || command == "help") return std::cout << kMainHelp, 0;
+    if (command == "--help" || command == "-h" || command == "help") return print(kMainHelp);
     if (command == "run") {
-        if (wants_help(options)) return std::cout << kRunHelp, 0;
+        if (wants_help(options)) return print(kRunHelp);
         if (options.size() > 1) return usage_error("run takes one FILE");
         const std::string file = options.empty() ? "-" : std::string(options[0]);
         std::string text;
@@ -230,7 +235,7 @@ int main_impl(int argc, char** argv) {
         return run_text(file, text, trace);
     }
     if (command == "demo") {
-        if (wants_help(options)) return std::cout << kDemoHelp, 0;
+        if (wants_help(options)) return print(kDemoHelp);
         int32_t bits = 1024, rounds = 10;
         for (size_t i = 0; i < options.size(); ++i) {
             const bool has_value = i + 1 < options.size();
@@ -248,7 +253,7 @@ int main_impl(int argc, char** argv) {
     }
     if (command == "selftest" || command == "list" || command == "errors") {
         if (wants_help(options)) {
-            if (command == "selftest") return std::cout << kSelftestHelp, 0;
+            if (command == "selftest") return print(kSelftestHelp);
             std::cout << "usage: zelph " << command << "\n";
             return 0;
         }
