@@ -189,7 +189,7 @@ class Commands(unittest.TestCase):
 
 
 @unittest.skipUnless(os.name == "posix", "pseudo-terminals and signals")
-class LongCalls(unittest.TestCase):
+class Terminal(unittest.TestCase):
     # 3^(2^28) runs for many seconds: long enough to watch and interrupt.
     LONG = "PUTREG 0x03000000 0; PUTREG 0x00000010 1; POW 0 1 2"
 
@@ -243,6 +243,33 @@ class LongCalls(unittest.TestCase):
         # An error is shown under the line and the session goes on.
         self.assertIn("       ^\ninput:2:1: error: ZP_ADD takes 3 arguments (a, b, r), not 1\n", text)
         self.assertIn("ZP_GETOPTION(2, _) = 0  value := 19\n", text)
+
+
+    def test_ctrl_c_at_the_prompt_ends_the_session_and_restores_the_terminal(self):
+        import fcntl
+        import pty
+        import termios
+        import time
+        master, slave = pty.openpty()
+        cooked = termios.tcgetattr(slave)[3] & (termios.ICANON | termios.ECHO)
+
+        def controlling_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        proc = subprocess.Popen([ZELPH], stdin=slave, stdout=slave, stderr=slave, preexec_fn=controlling_terminal)
+        try:
+            read_terminal(master, until=b"zelph> ")
+            time.sleep(0.2)
+            os.write(master, b"\x03")
+            self.assertEqual(proc.wait(timeout=20), 130)
+            self.assertIn(b"zelph: interrupted", read_terminal(master, seconds=2))
+            self.assertEqual(termios.tcgetattr(slave)[3] & (termios.ICANON | termios.ECHO), cooked)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            os.close(slave)
+            os.close(master)
 
 
 class Demo(unittest.TestCase):
