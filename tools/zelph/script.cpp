@@ -248,7 +248,6 @@ std::optional<ScriptError> parse_line(std::string_view text, int line, std::vect
         const ExportInfo& info = *call.info;
         bool parens = false, closed = false;
         std::vector<Token> tokens;
-        std::vector<int> columns;
         while (true) {
             if (auto e = lex.next(t)) return e;
             if (t.type == Token::Type::end) break;
