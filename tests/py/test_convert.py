@@ -4,7 +4,10 @@ import base64
 import sys
 import unittest
 
-import zelphlib as z
+import zelphlib as z  # first: it puts bindings/python on the path
+import zelph  # noqa: E402
+
+Z = z.package()
 
 HEX_DIGITS = set(b"0123456789abcdefABCDEF")
 BIN_DIGITS = set(b"01")
@@ -19,9 +22,9 @@ if hasattr(sys, "set_int_max_str_digits"):
 def convert(name, data: bytes, src=0, dst=1):
     """Register dst := export(name) of data put in register src; returns
     (result code, bytes of dst)."""
-    z.put(src, data)
+    Z.put(src, data)
     rc = z.run(name, src, dst)
-    return rc, z.get(dst)
+    return rc, Z.get(dst)
 
 
 def sprinkle(rng, text: bytes, noise: bytes) -> bytes:
@@ -51,21 +54,21 @@ class HexBin(unittest.TestCase):
             rc, limbs = convert("ZP_HEX2HUGE", noisy)
             self.assertEqual(rc, 0)
             words = (len(format(value, "x")) + 7) // 8
-            self.assertEqual(limbs, z.limbs_of(value, words))
+            self.assertEqual(limbs, zelph.limbs_of(value, words))
             noisy = sprinkle(rng, format(value, "b").encode(), b" 2a\t\x00")
             rc, limbs = convert("ZP_BIN2HUGE", noisy)
             bits = len(format(value, "b"))
-            self.assertEqual(z.value_of(limbs), value)
+            self.assertEqual(zelph.value_of(limbs), value)
             self.assertEqual(len(limbs), 4 * ((bits + 31) // 32))
 
     def test_every_byte_value(self):
         for c in range(256):
             rc, limbs = convert("ZP_HEX2HUGE", bytes([0x31, c, 0x31]))
             want = 0x101 + 16 * int(chr(c), 16) if c in HEX_DIGITS else 0x11
-            self.assertEqual(limbs, z.limbs_of(want), c)
+            self.assertEqual(limbs, zelph.limbs_of(want), c)
             rc, limbs = convert("ZP_BIN2HUGE", bytes([0x31, c, 0x31]))
             want = int("1" + chr(c) + "1", 2) if c in BIN_DIGITS else 3
-            self.assertEqual(limbs, z.limbs_of(want), c)
+            self.assertEqual(limbs, zelph.limbs_of(want), c)
 
     def test_sixteen_mebibyte_text(self):
         rng = z.seeded_random()
@@ -97,16 +100,16 @@ class Decimal(unittest.TestCase):
                 continue
             noisy = sprinkle(rng, b"000" + text, b" -+.,_\r\nabc\x00\xff")
             rc, limbs = convert("ZP_DEC2HUGE", noisy)
-            self.assertEqual((rc, limbs), (0, z.limbs_of(value)))
+            self.assertEqual((rc, limbs), (0, zelph.limbs_of(value)))
 
     def test_zeros_keep_their_chunked_forms(self):
         cases = [
-            (b"", z.limbs_of(0)),
-            (b"0", z.limbs_of(0)),
-            (b"abc", z.limbs_of(0)),
+            (b"", zelph.limbs_of(0)),
+            (b"0", zelph.limbs_of(0)),
+            (b"abc", zelph.limbs_of(0)),
             (b"000", bytes(8)),
             (b"0\x00", bytes(8)),
-            (b"-1 2", z.limbs_of(12)),
+            (b"-1 2", zelph.limbs_of(12)),
         ]
         for text, want in cases:
             self.assertEqual(convert("ZP_DEC2HUGE", text), (0, want), text)
@@ -117,15 +120,15 @@ class Decimal(unittest.TestCase):
         for c in range(256):
             rc, limbs = convert("ZP_DEC2HUGE", bytes([0x31, c, 0x32]))
             want = 102 + 10 * (c - 0x30) if c in DEC_DIGITS else 12
-            self.assertEqual(limbs, z.limbs_of(want), c)
+            self.assertEqual(limbs, zelph.limbs_of(want), c)
 
     def test_same_register_both_ways(self):
         value = 3 ** 5000
-        z.put(5, str(value).encode())
-        self.assertEqual(z.run("ZP_DEC2HUGE", 5, 5), 0)
-        self.assertEqual(z.get(5), z.limbs_of(value))
-        self.assertEqual(z.run("ZP_HUGE2DEC", 5, 5), 0)
-        self.assertEqual(z.get(5), str(value).encode())
+        Z.put(5, str(value).encode())
+        self.assertEqual(Z.dec2huge(5, 5), 0)
+        self.assertEqual(Z.get(5), zelph.limbs_of(value))
+        self.assertEqual(Z.huge2dec(5, 5), 0)
+        self.assertEqual(Z.get(5), str(value).encode())
 
 
 class Base64(unittest.TestCase):
@@ -136,10 +139,10 @@ class Base64(unittest.TestCase):
             rc, text = convert("ZP_HUGE2BASE64", data)
             self.assertEqual((rc, text), (0, base64.b64encode(data)))
             # Mail-style line breaks, as the module writes them, are dropped.
-            z.run("ZP_GETGLOBALERROR")
+            Z.getglobalerror()
             rc, back = convert("ZP_BASE642HUGE", base64.encodebytes(data))
             self.assertEqual((rc, back), (0, data))
-            self.assertEqual(z.error_word(), 0)
+            self.assertEqual(Z.error_word(), 0)
 
     def test_sixteen_mebibyte_text(self):
         rng = z.seeded_random()
@@ -151,14 +154,14 @@ class Base64(unittest.TestCase):
 
     def test_every_byte_value(self):
         for c in range(256):
-            z.run("ZP_GETGLOBALERROR")
+            Z.getglobalerror()
             rc, data = convert("ZP_BASE642HUGE", b"Zm9v" + bytes([c]) + b"YmFy")
             if c in B64_KEPT:
                 self.assertEqual(rc, 1, c)
-                self.assertEqual(z.error_word(), 0x1000, c)
+                self.assertEqual(Z.error_word(), 0x1000, c)
             else:
                 self.assertEqual((rc, data), (0, b"foobar"), c)
-                self.assertEqual(z.error_word(), 0, c)
+                self.assertEqual(Z.error_word(), 0, c)
 
     def test_padding_ends_decoding_and_counts_are_checked(self):
         cases = [
@@ -170,9 +173,9 @@ class Base64(unittest.TestCase):
             (b"", 0, b""),
         ]
         for text, rc_want, data_want in cases:
-            z.run("ZP_GETGLOBALERROR")
+            Z.getglobalerror()
             self.assertEqual(convert("ZP_BASE642HUGE", text), (rc_want, data_want), text)
-            self.assertEqual(z.error_word(), 0x1000 if rc_want else 0, text)
+            self.assertEqual(Z.error_word(), 0x1000 if rc_want else 0, text)
 
 
 if __name__ == "__main__":

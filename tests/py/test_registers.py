@@ -5,7 +5,10 @@ import ctypes
 import struct
 import unittest
 
-import zelphlib as z
+import zelphlib as z  # first: it puts bindings/python on the path
+import zelph  # noqa: E402
+
+Z = z.package()
 
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 
@@ -49,7 +52,7 @@ class Handles(unittest.TestCase):
             r = ctypes.c_int32(2)
             self.assertEqual(lib.ZP_PUTREG(ctypes.byref(ref), ctypes.byref(r)), 0)
             lib.SysFreeString(h)
-            self.assertEqual(z.get(2), data)
+            self.assertEqual(Z.get(2), data)
             out = lib.ZP_GETREG(ctypes.byref(r))
             if n == 0:
                 self.assertIsNone(out)
@@ -66,9 +69,9 @@ class Transfers(unittest.TestCase):
         r = ctypes.c_int32(3)
         for text in [b"", b"abc", b"a\0b", b"\0", b"x" * 1000]:
             self.assertEqual(lib.ZP_PUTREGASCIIZ(ctypes.c_char_p(text), ctypes.byref(r)), 0)
-            self.assertEqual(z.get(3), text.split(b"\0")[0])
+            self.assertEqual(Z.get(3), text.split(b"\0")[0])
         for reg in [b"", b"abc", b"a\0b", b"\0\0"]:
-            z.put(3, reg)
+            Z.put(3, reg)
             buf = ctypes.create_string_buffer(b"#" * 16, 16)
             self.assertEqual(lib.ZP_GETREGASCIIZ2(ctypes.byref(r), buf), 0)
             head = reg.split(b"\0")[0]
@@ -78,21 +81,21 @@ class Transfers(unittest.TestCase):
         rng = z.seeded_random()
         for n in [0, 1, 2, 5, 64]:
             data = z.random_bytes(rng, n)
-            z.put(4, data)
-            self.assertEqual(z.run("ZP_REGGETLEN", 4), n)
+            Z.put(4, data)
+            self.assertEqual(Z.reggetlen(4), n)
             for i in list(range(-n - 2, n + 3)) + [INT32_MIN, INT32_MAX]:
                 want = data[i - 1] if 1 <= i <= n else data[i] if -n <= i <= -1 else -1
-                self.assertEqual(z.run("ZP_GETREGBYTE", 4, i), want, (n, i))
+                self.assertEqual(Z.getregbyte(4, i), want, (n, i))
 
     def test_moves(self):
-        z.put(1, b"first\0")
-        z.put(2, b"second")
-        self.assertEqual(z.run("ZP_SWAPREG", 1, 2), 0)
-        self.assertEqual((z.get(1), z.get(2)), (b"second", b"first\0"))
-        self.assertEqual(z.run("ZP_COPYREG", 2, 1), 0)
-        self.assertEqual(z.get(1), b"first\0")
-        self.assertEqual(z.run("ZP_REGCLEAR", 1), 0)
-        self.assertEqual(z.get(1), b"")
+        Z.put(1, b"first\0")
+        Z.put(2, b"second")
+        self.assertEqual(Z.swapreg(1, 2), 0)
+        self.assertEqual((Z.get(1), Z.get(2)), (b"second", b"first\0"))
+        self.assertEqual(Z.copyreg(2, 1), 0)
+        self.assertEqual(Z.get(1), b"first\0")
+        self.assertEqual(Z.regclear(1), 0)
+        self.assertEqual(Z.get(1), b"")
 
 
 class ByteOps(unittest.TestCase):
@@ -101,28 +104,28 @@ class ByteOps(unittest.TestCase):
         for _ in range(300):
             a = z.random_bytes(rng, rng.randrange(0, 40))
             b = z.random_bytes(rng, rng.randrange(0, 10))
-            z.put(1, a)
-            z.put(2, b)
-            self.assertEqual(z.run("ZP_REGREVERSE", 1, 3), 0)
-            self.assertEqual(z.get(3), a[::-1])
-            z.put(3, b"old")
-            rc = z.run("ZP_REGCHANGEENDIAN", 1, 3)
+            Z.put(1, a)
+            Z.put(2, b)
+            self.assertEqual(Z.regreverse(1, 3), 0)
+            self.assertEqual(Z.get(3), a[::-1])
+            Z.put(3, b"old")
+            rc = Z.regchangeendian(1, 3)
             if len(a) % 4:
-                self.assertEqual((rc, z.get(3)), (1, b"old"))
+                self.assertEqual((rc, Z.get(3)), (1, b"old"))
             else:
                 want = b"".join(a[i:i + 4][::-1] for i in range(0, len(a), 4))
-                self.assertEqual((rc, z.get(3)), (0, want))
-            self.assertEqual(z.run("ZP_REGCONCATREG", 1, 2, 3), 0)
-            self.assertEqual(z.get(3), a + b)
+                self.assertEqual((rc, Z.get(3)), (0, want))
+            self.assertEqual(Z.regconcatreg(1, 2, 3), 0)
+            self.assertEqual(Z.get(3), a + b)
             n = rng.choice([rng.randrange(-5, 45), INT32_MIN, INT32_MAX])
-            self.assertEqual(z.run("ZP_REGSPLIT", 1, n, 4, 5), 0)
+            self.assertEqual(Z.regsplit(1, n, 4, 5), 0)
             k = min(max(n, 0), len(a))
-            self.assertEqual((z.get(4), z.get(5)), (a[:k], a[k:]))
+            self.assertEqual((Z.get(4), Z.get(5)), (a[:k], a[k:]))
             digits = bytes(rng.choice(b"0000123") for _ in range(rng.randrange(0, 8)))
-            z.put(6, digits)
-            self.assertEqual(z.run("ZP_TRIMLZEROES", 6, 6), 0)
-            self.assertEqual(z.get(6), digits.lstrip(b"0") or b"0")
-        self.assertEqual(z.error_word(), 0)
+            Z.put(6, digits)
+            self.assertEqual(Z.trimlzeroes(6, 6), 0)
+            self.assertEqual(Z.get(6), digits.lstrip(b"0") or b"0")
+        self.assertEqual(Z.error_word(), 0)
 
     def test_breakstring_against_transcription(self):
         rng = z.seeded_random()
@@ -131,21 +134,21 @@ class ByteOps(unittest.TestCase):
             w = rng.randrange(-3, 12)
             s = rng.randrange(-4, 6)
             g = rng.randrange(-3, 6)
-            z.put(1, text)
-            rc, (_, w_after, _, _, _) = z.call("ZP_BREAKSTRING", 1, w, s, g, 2)
+            Z.put(1, text)
+            rc, (_, w_after, _, _, _) = Z.invoke("ZP_BREAKSTRING", 1, w, s, g, 2)
             self.assertEqual(rc, 0)
-            self.assertEqual(z.get(2), layout(text, w, s, g), (text, w, s, g))
+            self.assertEqual(Z.get(2), layout(text, w, s, g), (text, w, s, g))
             self.assertEqual(w_after, 1 if w == 0 else w)
 
     def test_breakstring_refuses_results_over_256_mib(self):
-        z.put(1, b"ABCDEFGH")
-        z.put(2, b"old")
+        Z.put(1, b"ABCDEFGH")
+        Z.put(2, b"old")
         for w, s, g in [(4, INT32_MAX, 0), (0, 1 << 28, 0), (1, 1 << 27, INT32_MAX)]:
-            rc, (_, w_after, _, _, _) = z.call("ZP_BREAKSTRING", 1, w, s, g, 2)
-            self.assertEqual((rc, w_after, z.get(2)), (-1, w, b"old"), (w, s, g))
+            rc, (_, w_after, _, _, _) = Z.invoke("ZP_BREAKSTRING", 1, w, s, g, 2)
+            self.assertEqual((rc, w_after, Z.get(2)), (-1, w, b"old"), (w, s, g))
         # Nothing to insert: huge arguments are harmless.
-        rc, _ = z.call("ZP_BREAKSTRING", 1, 8, INT32_MAX, INT32_MAX, 2)
-        self.assertEqual((rc, z.get(2)), (0, b"ABCDEFGH"))
+        rc, _ = Z.invoke("ZP_BREAKSTRING", 1, 8, INT32_MAX, INT32_MAX, 2)
+        self.assertEqual((rc, Z.get(2)), (0, b"ABCDEFGH"))
 
 
 if __name__ == "__main__":

@@ -1,41 +1,52 @@
-"""ctypes access to the built shared library, the way a host program calls it.
+"""The helpers the host tests share, over the zelph package (bindings/python).
 
-Every export takes its arguments by reference; these helpers wrap that so tests
-read as plain calls: `lib.call("ZP_ADD", 0, 1, 2)` passes pointers to three
-int32 values and returns the export's result.
+Tests call the exports through the package: `Z = z.package()`, then
+`Z.add(0, 1, 2)`. `z.run("ZP_ADD", 0, 1, 2)` (the result) and `z.call(...)`
+(the result and every argument's value after the call) remain for tests
+written against them, also for exports the package's table does not know yet.
+`library()` is the bare ctypes library (no argtypes) for tests that poke at
+the ABI itself. Random data: seeded_random (ZELPH_SEED), random_bytes,
+ragged, random_operand.
 """
 import ctypes
 import os
 import random
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bindings", "python"))
+import zelph  # noqa: E402
 
 _int32 = ctypes.c_int32
-_intptr = ctypes.c_ssize_t
+_raw = None
 
-_lib = None
+
+def package():
+    """The zelph.Zelph object of the library under test."""
+    return zelph.load()
 
 
 def library():
-    global _lib
-    if _lib is None:
-        path = os.environ.get("ZELPH_LIBRARY")
-        if not path:
-            here = os.path.dirname(os.path.abspath(__file__))
-            path = os.path.join(here, "..", "..", "build", "libzelph.so")
-        lib = ctypes.CDLL(path)
+    global _raw
+    if _raw is None:
+        lib = ctypes.CDLL(package().path)
         lib.SysAllocStringByteLen.restype = ctypes.c_void_p
         lib.SysAllocStringByteLen.argtypes = [ctypes.c_char_p, ctypes.c_uint32]
         lib.SysStringByteLen.restype = ctypes.c_uint32
         lib.SysStringByteLen.argtypes = [ctypes.c_void_p]
         lib.SysFreeString.argtypes = [ctypes.c_void_p]
         lib.ZP_GETREG.restype = ctypes.c_void_p
-        lib.ZP_GETREGASCIIZ1.restype = _intptr
-        _lib = lib
-    return _lib
+        lib.ZP_GETREGASCIIZ1.restype = ctypes.c_ssize_t
+        _raw = lib
+    return _raw
 
 
 def call(name, *ints):
     """Calls an export whose arguments are all int32 by reference; returns
     (result, values written back)."""
+    if name in zelph.EXPORTS:
+        return package().invoke(name, *ints)
+    # An export the package's table does not know yet (see
+    # tools/hostgen.py python): called bare.
     refs = [_int32(v) for v in ints]
     fn = getattr(library(), name)
     fn.restype = _int32
@@ -50,34 +61,16 @@ def run(name, *ints):
 
 def put(r, data: bytes):
     """Register r := data (exact bytes, zero bytes included)."""
-    buf = ctypes.create_string_buffer(data, len(data))
-    addr = _intptr(ctypes.addressof(buf))
-    n = _int32(len(data))
-    reg = _int32(r)
-    rc = library().ZP_PUTREGADD(ctypes.byref(addr), ctypes.byref(n), ctypes.byref(reg))
-    assert rc == 0, rc
+    package().put(r, data)
 
 
 def get(r) -> bytes:
     """The bytes of register r."""
-    addr = _intptr()
-    n = _int32()
-    reg = _int32(r)
-    rc = library().ZP_GETREGADD(ctypes.byref(reg), ctypes.byref(addr), ctypes.byref(n))
-    assert rc == 0, rc
-    return ctypes.string_at(addr.value, n.value)
+    return package().get(r)
 
 
-def limbs_of(value: int, words: int = 0) -> bytes:
-    """The huge-integer bytes of value: 32-bit little-endian limbs, at least
-    one, at least `words`."""
-    n = max(1, (value.bit_length() + 31) // 32, words)
-    return value.to_bytes(4 * n, "little")
-
-
-def value_of(data: bytes) -> int:
-    """The value of the whole 32-bit limbs of data."""
-    return int.from_bytes(data[: len(data) // 4 * 4], "little")
+limbs_of = zelph.limbs_of
+value_of = zelph.value_of
 
 
 def error_word():
