@@ -12,8 +12,8 @@
  * tools/exports.py; exports that the DLL does not have yet are reported as
  * skipped, and a declared export that no check called is a failure. */
 #include <windows.h>
+/* after windows.h */
 #include <oleauto.h>
-
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -51,17 +51,17 @@ static int passed, failed;
 static char skipped_names[4096];
 static int skipped;
 
-#define CHECK(cond, ...)                                                    \
-    do {                                                                    \
-        if (cond) {                                                         \
-            ++passed;                                                       \
-        } else {                                                            \
-            if (++failed <= 100) {                                          \
-                printf("FAIL %s:%d: ", __FILE__, __LINE__);                 \
-                printf(__VA_ARGS__);                                        \
-                printf("\n");                                               \
-            }                                                               \
-        }                                                                   \
+#define CHECK(cond, ...)                                    \
+    do {                                                    \
+        if (cond) {                                         \
+            ++passed;                                       \
+        } else {                                            \
+            if (++failed <= 100) {                          \
+                printf("FAIL %s:%d: ", __FILE__, __LINE__); \
+                printf(__VA_ARGS__);                        \
+                printf("\n");                               \
+            }                                               \
+        }                                                   \
     } while (0)
 
 static struct zp_export* find_export(const char* name) {
@@ -76,8 +76,7 @@ static void resolve(void) {
 #ifndef ZELPH_HOST_LINKED
         exports[k].fn = (zp_proc)GetProcAddress(library, exports[k].name);
 #endif
-        CHECK(exports[k].fn != NULL, "%s is declared but the DLL does not export it",
-              exports[k].name);
+        CHECK(exports[k].fn != NULL, "%s is declared but the DLL does not export it", exports[k].name);
     }
 }
 
@@ -105,47 +104,47 @@ static int have(const char* name) {
  * the arguments start at an address misalign (0, 4, 8 or 12) bytes below a
  * 16-byte boundary, as hosts that keep only 4-byte alignment do. */
 #define UNUSED __attribute__((unused))
-#define PROBE                                                                         \
-    __attribute__((naked, noinline)) static intptr_t call_probe(                      \
-        UNUSED zp_proc fn, UNUSED int nargs, UNUSED void* const* args, UNUSED int misalign, \
-        UNUSED int status[2])
+#define PROBE                                                                                        \
+    __attribute__((naked, noinline)) static intptr_t call_probe(UNUSED zp_proc fn, UNUSED int nargs, \
+                                                                UNUSED void* const* args,            \
+                                                                UNUSED int misalign, UNUSED int status[2])
 #if defined(__i386__)
 PROBE {
     __asm__(
-    ".intel_syntax noprefix\n"
-    "    push ebp\n"
-    "    mov ebp, esp\n"
-    "    push ebx\n"
-    "    push esi\n"
-    "    push edi\n"
-    "    mov esi, esp\n"               /* restored at the end */
-    "    and esp, -16\n"
-    "    sub esp, [ebp+20]\n"          /* misalign */
-    "    mov edi, esp\n"               /* where esp must be after the call */
-    "    mov ecx, [ebp+12]\n"          /* nargs */
-    "    mov edx, [ebp+16]\n"          /* args */
-    "1:  test ecx, ecx\n"
-    "    jz 2f\n"
-    "    push dword ptr [edx+ecx*4-4]\n"
-    "    dec ecx\n"
-    "    jmp 1b\n"
-    "2:  mov ebx, 0x5eb0c0de\n"
-    "    call dword ptr [ebp+8]\n"
-    "    mov ecx, esp\n"
-    "    sub ecx, edi\n"
-    "    mov edx, [ebp+24]\n"
-    "    mov [edx], ecx\n"
-    "    xor ecx, ecx\n"
-    "    cmp ebx, 0x5eb0c0de\n"
-    "    setne cl\n"
-    "    mov [edx+4], ecx\n"
-    "    mov esp, esi\n"
-    "    pop edi\n"
-    "    pop esi\n"
-    "    pop ebx\n"
-    "    pop ebp\n"
-    "    ret\n"
-    ".att_syntax\n");
+        ".intel_syntax noprefix\n"
+        "    push ebp\n"
+        "    mov ebp, esp\n"
+        "    push ebx\n"
+        "    push esi\n"
+        "    push edi\n"
+        "    mov esi, esp\n" /* restored at the end */
+        "    and esp, -16\n"
+        "    sub esp, [ebp+20]\n" /* misalign */
+        "    mov edi, esp\n"      /* where esp must be after the call */
+        "    mov ecx, [ebp+12]\n" /* nargs */
+        "    mov edx, [ebp+16]\n" /* args */
+        "1:  test ecx, ecx\n"
+        "    jz 2f\n"
+        "    push dword ptr [edx+ecx*4-4]\n"
+        "    dec ecx\n"
+        "    jmp 1b\n"
+        "2:  mov ebx, 0x5eb0c0de\n"
+        "    call dword ptr [ebp+8]\n"
+        "    mov ecx, esp\n"
+        "    sub ecx, edi\n"
+        "    mov edx, [ebp+24]\n"
+        "    mov [edx], ecx\n"
+        "    xor ecx, ecx\n"
+        "    cmp ebx, 0x5eb0c0de\n"
+        "    setne cl\n"
+        "    mov [edx+4], ecx\n"
+        "    mov esp, esi\n"
+        "    pop edi\n"
+        "    pop esi\n"
+        "    pop ebx\n"
+        "    pop ebp\n"
+        "    ret\n"
+        ".att_syntax\n");
 }
 #elif defined(__x86_64__)
 /* Microsoft x64: rcx = fn, edx = nargs (all six argument slots are always
@@ -153,64 +152,64 @@ PROBE {
  * the convention fixes 16-byte alignment), [rbp+48] = status. */
 PROBE {
     __asm__(
-    ".intel_syntax noprefix\n"
-    "    push rbp\n"
-    "    mov rbp, rsp\n"
-    "    push rbx\n"
-    "    push rsi\n"
-    "    push rdi\n"
-    "    push r12\n"
-    "    push r13\n"
-    "    push r14\n"
-    "    push r15\n"
-    "    sub rsp, 56\n"                /* 32 bytes home area, two stack arguments, alignment */
-    "    mov rsi, rsp\n"
-    "    mov r12, [rbp+48]\n"
-    "    mov r10, rcx\n"
-    "    mov r11, r8\n"
-    "    mov rax, [r11+32]\n"
-    "    mov [rsp+32], rax\n"
-    "    mov rax, [r11+40]\n"
-    "    mov [rsp+40], rax\n"
-    "    mov rcx, [r11]\n"
-    "    mov rdx, [r11+8]\n"
-    "    mov r8, [r11+16]\n"
-    "    mov r9, [r11+24]\n"
-    "    mov rbx, 0x5eb0c0de5eb0c0de\n"
-    "    mov rdi, rbx\n"
-    "    mov r13, rbx\n"
-    "    mov r14, rbx\n"
-    "    mov r15, rbx\n"
-    "    call r10\n"
-    "    mov rcx, rsp\n"
-    "    sub rcx, rsi\n"
-    "    mov [r12], ecx\n"
-    "    mov rdx, 0x5eb0c0de5eb0c0de\n"
-    "    xor ecx, ecx\n"
-    "    cmp rbx, rdx\n"
-    "    jne 4f\n"
-    "    cmp rdi, rdx\n"
-    "    jne 4f\n"
-    "    cmp r13, rdx\n"
-    "    jne 4f\n"
-    "    cmp r14, rdx\n"
-    "    jne 4f\n"
-    "    cmp r15, rdx\n"
-    "    je 5f\n"
-    "4:  mov ecx, 1\n"
-    "5:  mov [r12+4], ecx\n"
-    "    mov rsp, rsi\n"
-    "    add rsp, 56\n"
-    "    pop r15\n"
-    "    pop r14\n"
-    "    pop r13\n"
-    "    pop r12\n"
-    "    pop rdi\n"
-    "    pop rsi\n"
-    "    pop rbx\n"
-    "    pop rbp\n"
-    "    ret\n"
-    ".att_syntax\n");
+        ".intel_syntax noprefix\n"
+        "    push rbp\n"
+        "    mov rbp, rsp\n"
+        "    push rbx\n"
+        "    push rsi\n"
+        "    push rdi\n"
+        "    push r12\n"
+        "    push r13\n"
+        "    push r14\n"
+        "    push r15\n"
+        "    sub rsp, 56\n" /* 32 bytes home area, two stack arguments, alignment */
+        "    mov rsi, rsp\n"
+        "    mov r12, [rbp+48]\n"
+        "    mov r10, rcx\n"
+        "    mov r11, r8\n"
+        "    mov rax, [r11+32]\n"
+        "    mov [rsp+32], rax\n"
+        "    mov rax, [r11+40]\n"
+        "    mov [rsp+40], rax\n"
+        "    mov rcx, [r11]\n"
+        "    mov rdx, [r11+8]\n"
+        "    mov r8, [r11+16]\n"
+        "    mov r9, [r11+24]\n"
+        "    mov rbx, 0x5eb0c0de5eb0c0de\n"
+        "    mov rdi, rbx\n"
+        "    mov r13, rbx\n"
+        "    mov r14, rbx\n"
+        "    mov r15, rbx\n"
+        "    call r10\n"
+        "    mov rcx, rsp\n"
+        "    sub rcx, rsi\n"
+        "    mov [r12], ecx\n"
+        "    mov rdx, 0x5eb0c0de5eb0c0de\n"
+        "    xor ecx, ecx\n"
+        "    cmp rbx, rdx\n"
+        "    jne 4f\n"
+        "    cmp rdi, rdx\n"
+        "    jne 4f\n"
+        "    cmp r13, rdx\n"
+        "    jne 4f\n"
+        "    cmp r14, rdx\n"
+        "    jne 4f\n"
+        "    cmp r15, rdx\n"
+        "    je 5f\n"
+        "4:  mov ecx, 1\n"
+        "5:  mov [r12+4], ecx\n"
+        "    mov rsp, rsi\n"
+        "    add rsp, 56\n"
+        "    pop r15\n"
+        "    pop r14\n"
+        "    pop r13\n"
+        "    pop r12\n"
+        "    pop rdi\n"
+        "    pop rsi\n"
+        "    pop rbx\n"
+        "    pop rbp\n"
+        "    ret\n"
+        ".att_syntax\n");
 }
 #else
 #error "call_probe is written for x86 and x86-64"
@@ -224,7 +223,10 @@ static intptr_t zcall(const char* name, int nargs, ...) {
     struct zp_export* e = find_export(name);
     if (e == NULL || e->fn == NULL || e->nargs != nargs) {
         CHECK(0, "%s: called with %d arguments; the table has %s %d", name, nargs,
-              e == NULL ? "no such export," : e->fn == NULL ? "it unresolved," : "", e ? e->nargs : -1);
+              e == NULL       ? "no such export,"
+              : e->fn == NULL ? "it unresolved,"
+                              : "",
+              e ? e->nargs : -1);
         return -1;
     }
     void* args[6] = {0};
@@ -290,8 +292,7 @@ static int32_t option(int32_t which) {
 static void test_state(void) {
     /* The first call of the process starts the library up. */
     CHECK(zcall("ZP_VERSION", 0) == 103, "ZP_VERSION");
-    CHECK(option(2) == 19 && option(1) == 1500, "options after start-up: %d, %d", option(2),
-          option(1));
+    CHECK(option(2) == 19 && option(1) == 1500, "options after start-up: %d, %d", option(2), option(1));
     int32_t v = 40;
     CHECK(zcall("ZP_SETOPTION", 2, I(2), &v) == 0 && option(2) == 40, "ZP_SETOPTION(2, 40)");
     v = 19;
@@ -370,8 +371,8 @@ static void test_transfers(void) {
         int32_t at, want;
     } bytes[] = {{1, 0x10}, {3, 0x30}, {-1, 0x30}, {-3, 0x10}, {0, -1}, {4, -1}, {-4, -1}};
     for (size_t k = 0; k < sizeof bytes / sizeof bytes[0]; ++k)
-        CHECK(zcall("ZP_GETREGBYTE", 2, I(4), I(bytes[k].at)) == bytes[k].want,
-              "ZP_GETREGBYTE at %d", bytes[k].at);
+        CHECK(zcall("ZP_GETREGBYTE", 2, I(4), I(bytes[k].at)) == bytes[k].want, "ZP_GETREGBYTE at %d",
+              bytes[k].at);
 
     /* Moves. */
     put(5, "five\0", 5);
@@ -383,13 +384,11 @@ static void test_transfers(void) {
     error_word();
     CHECK(zcall("ZP_REGCONCATBYTE", 2, I(6), I(0)) == 0 && holds(6, "seven\0", 6),
           "ZP_REGCONCATBYTE of a zero byte");
-    CHECK(zcall("ZP_REGCONCATBYTE", 2, I(6), I(256)) == 1 && error_word() == 0x4000 &&
-              holds(6, "seven\0", 6),
+    CHECK(zcall("ZP_REGCONCATBYTE", 2, I(6), I(256)) == 1 && error_word() == 0x4000 && holds(6, "seven\0", 6),
           "ZP_REGCONCATBYTE of 256 is refused with 0x4000");
     int32_t w = 0;
     put(8, "abc", 3);
-    CHECK(zcall("ZP_BREAKSTRING", 5, I(8), &w, I(1), I(0), I(9)) == 0 && w == 1 &&
-              holds(9, " a b c ", 7),
+    CHECK(zcall("ZP_BREAKSTRING", 5, I(8), &w, I(1), I(0), I(9)) == 0 && w == 1 && holds(9, " a b c ", 7),
           "ZP_BREAKSTRING takes width 0 as 1 and writes 1 back");
 }
 
@@ -428,28 +427,41 @@ static void run_case(const struct zp_case* c) {
     error_word();
     intptr_t result;
     switch (nargs) {
-    case 0: result = zcall(c->name, 0); break;
-    case 1: result = zcall(c->name, 1, argp[0]); break;
-    case 2: result = zcall(c->name, 2, argp[0], argp[1]); break;
-    case 3: result = zcall(c->name, 3, argp[0], argp[1], argp[2]); break;
-    case 4: result = zcall(c->name, 4, argp[0], argp[1], argp[2], argp[3]); break;
-    case 5: result = zcall(c->name, 5, argp[0], argp[1], argp[2], argp[3], argp[4]); break;
-    default: result = zcall(c->name, 6, argp[0], argp[1], argp[2], argp[3], argp[4], argp[5]); break;
+        case 0:
+            result = zcall(c->name, 0);
+            break;
+        case 1:
+            result = zcall(c->name, 1, argp[0]);
+            break;
+        case 2:
+            result = zcall(c->name, 2, argp[0], argp[1]);
+            break;
+        case 3:
+            result = zcall(c->name, 3, argp[0], argp[1], argp[2]);
+            break;
+        case 4:
+            result = zcall(c->name, 4, argp[0], argp[1], argp[2], argp[3]);
+            break;
+        case 5:
+            result = zcall(c->name, 5, argp[0], argp[1], argp[2], argp[3], argp[4]);
+            break;
+        default:
+            result = zcall(c->name, 6, argp[0], argp[1], argp[2], argp[3], argp[4], argp[5]);
+            break;
     }
     const int32_t err = error_word();
-    CHECK(result == c->result && err == c->error, "%s (%s ...): result %d, error word 0x%x",
-          c->name, c->args[0] ? c->args[0] : "", (int)result, (unsigned)err);
+    CHECK(result == c->result && err == c->error, "%s (%s ...): result %d, error word 0x%x", c->name,
+          c->args[0] ? c->args[0] : "", (int)result, (unsigned)err);
     for (int k = 0; k < nargs; ++k) {
         const char kind = c->args[k][0];
         if (kind == 'i') continue;
         int32_t len;
         const unsigned char* bytes = get(ints[k], &len);
-        const int ok = kind == 'p' ? len >= case_lens[k] &&
-                                         memcmp(bytes, case_bytes[k], (size_t)case_lens[k]) == 0
-                                   : len == case_lens[k] &&
-                                         memcmp(bytes, case_bytes[k], (size_t)len) == 0;
-        CHECK(ok, "%s argument %d (%c): %d bytes, not those of %.40s", c->name, k + 1, kind,
-              (int)len, c->args[k]);
+        const int ok = kind == 'p'
+                           ? len >= case_lens[k] && memcmp(bytes, case_bytes[k], (size_t)case_lens[k]) == 0
+                           : len == case_lens[k] && memcmp(bytes, case_bytes[k], (size_t)len) == 0;
+        CHECK(ok, "%s argument %d (%c): %d bytes, not those of %.40s", c->name, k + 1, kind, (int)len,
+              c->args[k]);
     }
 }
 
@@ -477,8 +489,7 @@ static void test_typical_request(void) {
         CHECK(reglen(4) == 64, "a 512-bit modulus is 64 bytes, not %d", reglen(4));
         CHECK(zcall("ZP_ENCRYPT_RSA", 4, I(1), I(2), I(4), I(5)) == 0, "ZP_ENCRYPT_RSA");
         /* The cipher is m^e mod n, and d undoes it. */
-        CHECK(zcall("ZP_POWMOD", 4, I(1), I(2), I(4), I(7)) == 0 &&
-                  zcall("ZP_ISEQUAL", 2, I(5), I(7)) == 1,
+        CHECK(zcall("ZP_POWMOD", 4, I(1), I(2), I(4), I(7)) == 0 && zcall("ZP_ISEQUAL", 2, I(5), I(7)) == 1,
               "the cipher is m^e mod n");
         CHECK(zcall("ZP_DECRYPT_RSA", 4, I(5), I(3), I(4), I(8)) == 0 &&
                   zcall("ZP_ISEQUAL", 2, I(8), I(1)) == 1,
@@ -617,8 +628,8 @@ static void test_threads(void) {
     for (int k = 0; k < 2; ++k) t[k] = CreateThread(NULL, 0, worker_main, &w[k], 0, NULL);
     WaitForMultipleObjects(2, t, TRUE, INFINITE);
     for (int k = 0; k < 2; ++k) CloseHandle(t[k]);
-    CHECK(w[0].mismatches == 0 && w[1].mismatches == 0, "threads: %d and %d wrong products",
-          w[0].mismatches, w[1].mismatches);
+    CHECK(w[0].mismatches == 0 && w[1].mismatches == 0, "threads: %d and %d wrong products", w[0].mismatches,
+          w[1].mismatches);
     CHECK(option(2) == 19 && option(1) == 1500, "one start-up for two racing first calls");
 }
 
