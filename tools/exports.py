@@ -4,13 +4,14 @@
   exports.py def   --header include/zelph.h > include/ZELPH.def
   exports.py def   --header include/zelph.h --decorated > ZELPH-stdcall.def
   exports.py check --header include/zelph.h --def include/ZELPH.def [--library build/libzelph.so]
-                   [--vba bindings/vba/zelph.bas]
+                   [--vba bindings/vba/zelph.bas] [--vba-example bindings/vba/ZelphExample.bas]
   exports.py vba   --header include/zelph.h > bindings/vba/zelph.bas
   exports.py host  --header include/zelph.h --output zelph_exports.h
 
 `check` fails when the module definition file (or the VBA module) is not
 exactly what `def` (or `vba`) would write, or when the shared library's
-exported functions differ from the header's. `host` writes the export table of
+exported functions differ from the header's, or when a call in the VBA example
+passes a declared export the wrong number of arguments. `host` writes the export table of
 the Windows host tests: one X-macro line per export with its argument count and
 result kind.
 """
@@ -140,6 +141,23 @@ def host_text(protos):
     return "\n".join(lines) + "\n"
 
 
+def vba_calls(path):
+    """(export, argument count, line number) of every call in a VBA source:
+    ZP_X(a, b) in expressions and ZP_X a, b as statements."""
+    out = []
+    with open(path, encoding="utf-8", newline="") as f:
+        for number, line in enumerate(f.read().splitlines(), 1):
+            code = line.split("'", 1)[0]
+            if re.match(r"\s*(Public|Private)?\s*Declare\b", code):
+                continue
+            statement = re.match(r"\s*(ZP_[A-Z0-9_]+)\s+([^(=].*)$", code)
+            if statement:
+                out.append((statement.group(1), statement.group(2).count(",") + 1, number))
+            for name, args in re.findall(r"\b(ZP_[A-Z0-9_]+)\(([^()]*)\)", code):
+                out.append((name, 0 if not args.strip() else args.count(",") + 1, number))
+    return out
+
+
 def write(text, output, newline=None):
     if output:
         with open(output, "w", encoding="utf-8", newline=newline) as f:
@@ -173,6 +191,7 @@ def main():
     ap.add_argument("--def", dest="deffile")
     ap.add_argument("--library")
     ap.add_argument("--vba", dest="vbafile")
+    ap.add_argument("--vba-example", dest="vbaexample")
     ap.add_argument("--decorated", action="store_true")
     ap.add_argument("--output")
     args = ap.parse_args()
@@ -205,6 +224,11 @@ def main():
         if protos != {n for n in names if n.startswith("ZP_")}:
             failures.append(f"declarations the VBA module cannot read: "
                             f"{sorted({n for n in names if n.startswith('ZP_')} - protos)}")
+    if args.vbaexample:
+        counts = {name: len(params) for name, _, params in prototypes(args.header)}
+        for name, n, line in vba_calls(args.vbaexample):
+            if name in counts and counts[name] != n:
+                failures.append(f"{args.vbaexample}:{line}: {name} takes {counts[name]} arguments, not {n}")
     if args.library:
         exported = library_exports(args.library)
         missing = sorted(set(names) - exported)
