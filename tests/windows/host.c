@@ -567,7 +567,8 @@ static void test_number_theory(void) {
 
 /* ---- Stack discipline, threads, unload ----------------------------------- */
 
-/* Many thousand calls of each argument count; every call is probed. */
+/* Many thousand calls of each argument count; every call is probed. The one
+ * export of six arguments available today makes eight cheap steps a call. */
 static void test_call_loops(void) {
     const int before = failed;
     put(1, "\x07\0\0\0", 4);
@@ -584,7 +585,7 @@ static void test_call_loops(void) {
         int32_t w = 4;
         zcall("ZP_BREAKSTRING", 5, I(3), &w, I(1), I(2), I(8));
         zcall("ZP_GETREGADD", 3, I(4), &p, &len);
-        if (k % 4096 == 0 && have("ZP_GENERATERSARANDOMBITS")) {
+        if (k % 4 == 0 && have("ZP_GENERATERSARANDOMBITS")) {
             put(10, "\x02\0\0\0", 4);
             put(11, "\x03\0\0\0", 4);
             put(12, "\x37\0\0\0", 4);
