@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Runs a Windows test program: directly on Windows, under Wine elsewhere.
 
-  wine_test.py --prefix build-mingw-i686/wineprefix [--boot] [PROGRAM ARGS...]
+  wine_test.py --prefix build-mingw-i686/wineprefix [--boot] [--expect REGEX] [PROGRAM ARGS...]
 
 Wine gets a private prefix (created on first use), WINEDEBUG=-all and no
-download prompts. Exit status 77 with the reason on stdout when Wine is not
+download prompts. The test passes when the program exits with 0, its output
+matches --expect (if given) and Wine reported no unhandled exception: a
+program that crashes under Wine can still end with status 0. Exit status 77 with the reason on stdout when Wine is not
 installed (CTest reports the test as skipped), unless ZELPH_REQUIRE_WINE is set,
 as in CI, where a missing Wine is a failure. --boot only creates the prefix.
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -21,6 +24,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--prefix", required=True)
     ap.add_argument("--boot", action="store_true")
+    ap.add_argument("--expect", metavar="REGEX", help="a line the output must contain")
     ap.add_argument("program", nargs="*")
     args = ap.parse_args()
 
@@ -51,6 +55,13 @@ def main():
         server = shutil.which("wineserver") or "wineserver"
         subprocess.run([server, "-w"], env=env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return proc.returncode
+    if re.search(r"^(wine: )?Unhandled (exception|page fault)", proc.stdout, re.M):
+        print("FAIL: the program crashed")
+        return 1
+    if args.expect and not re.search(args.expect, proc.stdout, re.M):
+        print(f"FAIL: no line matching '{args.expect}' in the output")
+        return 1
     return proc.returncode
 
 

@@ -216,6 +216,7 @@ PROBE {
 #endif
 
 static volatile LONG probe_counter;
+static const char* volatile calling; /* the export under way, for the crash report */
 
 /* Calls export `name` with `nargs` pointer arguments and returns its result
  * (an int32_t result sign-extended). The export must exist (see have()). */
@@ -235,6 +236,7 @@ static intptr_t zcall(const char* name, int nargs, ...) {
     for (int k = 0; k < nargs; ++k) args[k] = va_arg(ap, void*);
     va_end(ap);
     const LONG n = InterlockedIncrement(&probe_counter);
+    calling = name;
     int status[2] = {0, 0};
     const intptr_t result = call_probe(e->fn, nargs, args, (int)(n % 4) * 4, status);
     InterlockedIncrement(&e->calls);
@@ -682,8 +684,20 @@ static void test_reload(void) {
 }
 #endif
 
+/* A crash inside the DLL (a misaligned stack, a wild pointer) ends the test
+ * with a failure status and says where; under Wine a crash that reaches the
+ * debugger can otherwise end with status 0. */
+static LONG WINAPI on_crash(EXCEPTION_POINTERS* e) {
+    printf("FAIL: unhandled exception 0x%08lx at address %p in call %ld (%s)\n",
+           (unsigned long)e->ExceptionRecord->ExceptionCode, e->ExceptionRecord->ExceptionAddress,
+           (long)probe_counter, calling ? calling : "no export");
+    fflush(stdout);
+    ExitProcess(3);
+}
+
 int main(void) {
     setvbuf(stdout, NULL, _IONBF, 0);
+    SetUnhandledExceptionFilter(on_crash);
 #ifdef ZELPH_HOST_LINKED
     library = GetModuleHandleA("ZELPH.dll");
     resolve();
