@@ -93,8 +93,27 @@ def digests_and_ciphers(add):
         add("ZP_DECRYPT_AES_ECB", [r(ecb), r(key), o(p1)])
         add("ZP_ENCRYPT_AES_CBC", [r(p1), r(key), r(iv), p(cbc)])
         add("ZP_DECRYPT_AES_CBC", [r(cbc + iv), r(key), o(p1)])
-    add("ZP_ENCRYPT_AES_1BLOCK", [r(block[:15]), r(bytes(16)), r(b"keep")], result=2, error=0x400)
-    add("ZP_DECRYPT_AES_ECB", [r(p1), r(bytes(15)), r(b"keep")], result=1, error=0x200)
+    # Refusals: the result code, the export's error bit, the destination kept.
+    key = bytes(16)
+    keep = r(b"keep")
+    for name, args, result, error in (
+            ("ZP_ENCRYPT_AES_1BLOCK", [r(block[:15]), r(key), keep], 2, 0x400),
+            ("ZP_DECRYPT_AES_1BLOCK", [r(block), r(key[:15]), keep], 1, 0x800),
+            ("ZP_ENCRYPT_AES_ECB", [r(block), r(bytes(33)), keep], 1, 0x100),
+            ("ZP_DECRYPT_AES_ECB", [r(p1), r(key[:15]), keep], 1, 0x200),
+            ("ZP_ENCRYPT_AES_CBC", [r(block), r(key), r(iv[:5]), keep], 2, 0x40),
+            ("ZP_DECRYPT_AES_CBC", [r(p1 + b"\x00"), r(key), keep], 2, 0x80),
+            ("ZP_ENCRYPT_RSA", [r(limbs(64)), r(limbs(3)), r(limbs(55)), keep], 2, 0x10),
+            ("ZP_DECRYPT_RSA", [r(b"\x01\x02\x03"), r(limbs(27)), r(limbs(55)), keep], 1, 0x20),
+            ("ZP_DH_STEP1", [r(limbs(0)), r(limbs(5)), r(limbs(6)), keep], 1, 0x2000),
+            ("ZP_DH_STEP1", [r(limbs(23)), r(limbs(1)), r(limbs(6)), keep], 2, 0x2000),
+            ("ZP_DH_STEP2", [r(limbs(23)), r(limbs(23)), r(limbs(6)), keep], 2, 0x2000)):
+        add(name, args, result=result, error=error)
+    # Textbook RSA and a Diffie-Hellman step on small numbers.
+    add("ZP_ENCRYPT_RSA", [r(limbs(8)), r(limbs(3)), r(limbs(55)), o(limbs(pow(8, 3, 55)))])
+    add("ZP_DECRYPT_RSA", [r(limbs(pow(8, 3, 55))), r(limbs(27)), r(limbs(55)), o(limbs(8))])
+    add("ZP_DH_STEP1", [r(limbs(23)), r(limbs(5)), r(limbs(6)), o(limbs(pow(5, 6, 23)))])
+    add("ZP_DH_STEP2", [r(limbs(23)), r(limbs(19)), r(limbs(6)), o(limbs(pow(19, 6, 23)))])
     # ARC4: the classic published vectors (keys too short for OpenSSL), then
     # OpenSSL's keystream, with a discard of 256 bytes.
     for key, text, ct in ((b"Key", b"Plaintext", "bbf316e8d940af0ad3"), (b"Wiki", b"pedia", "1021bf0420"),
