@@ -81,13 +81,15 @@ static void resolve(void) {
 }
 
 /* True when the DLL has the export; otherwise it is reported as skipped once. */
+/* (Chains of have() use &, so that every missing name is listed.) */
 static int have(const char* name) {
     const struct zp_export* e = find_export(name);
     if (e != NULL && e->fn != NULL) return 1;
-    if (strstr(skipped_names, name) == NULL &&
-        strlen(skipped_names) + strlen(name) + 2 < sizeof skipped_names) {
-        strcat(skipped_names, " ");
-        strcat(skipped_names, name);
+    char key[64];
+    snprintf(key, sizeof key, " %s ", name);
+    if (skipped_names[0] == 0) strcpy(skipped_names, " ");
+    if (strstr(skipped_names, key) == NULL && strlen(skipped_names) + strlen(key) < sizeof skipped_names) {
+        strcat(skipped_names, key + 1);
         ++skipped;
     }
     return 0;
@@ -484,7 +486,7 @@ static void test_typical_request(void) {
     CHECK(zcall("ZP_PUTREGASCIIZ", 2, message, I(0)) == 0, "ZP_PUTREGASCIIZ");
     CHECK(zcall("ZP_DEC2HUGE", 2, I(0), I(1)) == 0, "ZP_DEC2HUGE");
     int32_t from = 1;
-    if (have("ZP_GENERATERSAKEYS") && have("ZP_ENCRYPT_RSA") && have("ZP_DECRYPT_RSA")) {
+    if (have("ZP_GENERATERSAKEYS") & have("ZP_ENCRYPT_RSA") & have("ZP_DECRYPT_RSA")) {
         int32_t bits = 512;
         CHECK(zcall("ZP_GENERATERSAKEYS", 5, &bits, I(10), I(2), I(3), I(4)) == 0 && bits == 512,
               "ZP_GENERATERSAKEYS");
@@ -523,7 +525,7 @@ static void test_number_theory(void) {
         CHECK(zcall("ZP_GENERATERANDOM", 2, I(96), I(1)) == 0 && reglen(1) <= 12 && reglen(1) % 4 == 0,
               "ZP_GENERATERANDOM of 96 bits: %d bytes", reglen(1));
     }
-    if (have("ZP_GENERATEPRIME") && have("ZP_ISPRIME_RB")) {
+    if (have("ZP_GENERATEPRIME") & have("ZP_ISPRIME_RB")) {
         CHECK(zcall("ZP_GENERATEPRIME", 3, I(128), I(10), I(2)) == 0 && reglen(2) == 16 &&
                   zcall("ZP_ISPRIME_RB", 2, I(20), I(2)) == 1,
               "ZP_GENERATEPRIME of 128 bits");
@@ -531,7 +533,7 @@ static void test_number_theory(void) {
         const unsigned char* p = get(2, &len);
         CHECK(len == 16 && (p[15] & 0x80) && (p[0] & 1), "a 128-bit odd prime");
     }
-    if (have("ZP_INITBBS") && have("ZP_GENERATEBBSRANDOMBITS")) {
+    if (have("ZP_INITBBS") & have("ZP_GENERATEBBSRANDOMBITS")) {
         CHECK(zcall("ZP_INITBBS", 4, I(128), I(10), I(3), I(4)) == 0 && reglen(3) > 0 && reglen(4) > 0,
               "ZP_INITBBS");
         CHECK(zcall("ZP_GENERATEBBSRANDOMBITS", 6, I(16), I(0), I(4), I(3), I(5), I(6)) == 0 &&
@@ -549,7 +551,7 @@ static void test_number_theory(void) {
     }
     static const char* const genparams[] = {"ZP_DH_GENPARAMS", "ZP_DH_GENPARAMS_V1"};
     for (int k = 0; k < 2; ++k) {
-        if (!have(genparams[k]) || !have("ZP_DH_STEP1") || !have("ZP_DH_STEP2")) continue;
+        if (!(have(genparams[k]) & have("ZP_DH_STEP1") & have("ZP_DH_STEP2"))) continue;
         /* Both parties end with the same key. */
         CHECK(zcall(genparams[k], 3, I(96), I(1), I(2)) == 0 && reglen(1) > 0, "%s", genparams[k]);
         zcall("ZP_REGCLEAR", 1, I(3));
