@@ -100,11 +100,13 @@ static int have(const char* name) {
 /* intptr_t call_probe(zp_proc fn, int nargs, void* const args[6], int misalign,
  *                     int status[2])
  * Calls fn with nargs pointer arguments. status[0] := the change of the stack
- * pointer across the call in bytes (0 when the callee removed exactly its
- * arguments under __stdcall, or left it alone under the x64 convention);
- * status[1] := 1 when a register the convention preserves came back changed. On 32-bit x86
- * the arguments start at an address misalign (0, 4, 8 or 12) bytes below a
- * 16-byte boundary, as hosts that keep only 4-byte alignment do. */
+ * pointer across the call in bytes: 0 when the callee removed exactly its
+ * arguments under __stdcall (or left the stack alone under the x64
+ * convention), -4 for each argument it left behind, +4 for each one too many
+ * it removed. status[1] := 1 when a register the convention preserves came
+ * back changed. On 32-bit x86 the arguments start at an address misalign (0,
+ * 4, 8 or 12) bytes below a 16-byte boundary, as hosts that keep only 4-byte
+ * alignment do. */
 #define UNUSED __attribute__((unused))
 #define PROBE                                                                                        \
     __attribute__((naked, noinline)) static intptr_t call_probe(UNUSED zp_proc fn, UNUSED int nargs, \
@@ -216,6 +218,32 @@ PROBE {
 #else
 #error "call_probe is written for x86 and x86-64"
 #endif
+
+/* The probe checked against functions whose faults are known: a callee that
+ * leaves its arguments on the stack (a cdecl function where __stdcall is due)
+ * and one that destroys a register the convention preserves. */
+static int32_t ZP_API well_behaved(void* a, void* b) { return a == b ? 1 : 7; }
+#if defined(__i386__)
+static int32_t __cdecl leaves_arguments(void* a, void* b) { return a == b ? 1 : 7; }
+#endif
+__attribute__((naked, noinline)) static void clobbers_ebx(void) {
+    __asm__(
+        "xor %ebx, %ebx\n"
+        "ret\n");
+}
+
+static void test_probe(void) {
+    void* args[6] = {&passed, &failed, 0, 0, 0, 0};
+    int status[2] = {-1, -1};
+    CHECK(call_probe((zp_proc)well_behaved, 2, args, 4, status) == 7 && status[0] == 0 && status[1] == 0,
+          "probe: a well-behaved callee gives %d, %d", status[0], status[1]);
+#if defined(__i386__)
+    CHECK(call_probe((zp_proc)leaves_arguments, 2, args, 8, status) == 7 && status[0] == -8,
+          "probe: a callee that leaves 8 bytes of arguments gives %d", status[0]);
+#endif
+    call_probe(clobbers_ebx, 0, args, 0, status);
+    CHECK(status[1] == 1, "probe: a callee that destroys ebx is not seen");
+}
 
 static volatile LONG probe_counter;
 static const char* volatile calling; /* the export under way, for the crash report */
@@ -700,6 +728,7 @@ static LONG WINAPI on_crash(EXCEPTION_POINTERS* e) {
 int main(void) {
     setvbuf(stdout, NULL, _IONBF, 0);
     SetUnhandledExceptionFilter(on_crash);
+    test_probe();
 #ifdef ZELPH_HOST_LINKED
     library = GetModuleHandleA("ZELPH.dll");
     resolve();
