@@ -28,7 +28,7 @@ def main():
     ap.add_argument("program", nargs="*")
     args = ap.parse_args()
 
-    if os.name == "nt":
+    if os.name == "nt" or sys.platform in ("cygwin", "msys"):
         return subprocess.run(args.program).returncode if args.program else 0
     wine = shutil.which("wine")
     if wine is None:
