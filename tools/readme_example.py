@@ -3,6 +3,11 @@
 the example a newcomer copies keeps working.
 
   readme_example.py --readme README.md --cc cc --include include --library build/libzelph.so
+  readme_example.py --readme README.md --extract example.c [--containing LoadLibraryA]
+
+--extract only writes the example (the first C block, or the first one that
+contains the given text) for a build that compiles it itself, as the Windows
+cross builds do.
 """
 import argparse
 import os
@@ -15,14 +20,24 @@ import tempfile
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--readme", required=True)
-    ap.add_argument("--cc", required=True)
-    ap.add_argument("--include", required=True)
-    ap.add_argument("--library", required=True)
+    ap.add_argument("--cc")
+    ap.add_argument("--include")
+    ap.add_argument("--library")
+    ap.add_argument("--extract", metavar="FILE")
+    ap.add_argument("--containing", metavar="TEXT")
     args = ap.parse_args()
     text = open(args.readme, encoding="utf-8").read()
     blocks = re.findall(r"```c\n(.*?)```", text, re.S)
+    if args.containing:
+        blocks = [b for b in blocks if args.containing in b]
     if not blocks:
-        sys.exit("no C example in " + args.readme)
+        sys.exit("no C example in " + args.readme + (f" containing {args.containing}" if args.containing else ""))
+    if args.extract:
+        with open(args.extract, "w", encoding="utf-8") as f:
+            f.write(blocks[0])
+        return 0
+    if not (args.cc and args.include and args.library):
+        sys.exit("--cc, --include and --library are needed to build the example")
     libdir = os.path.dirname(os.path.abspath(args.library))
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, "example.c")
