@@ -371,6 +371,21 @@ ZP_DECL int32_t ZP_API ZP_READPRIMES(int32_t* n);
 
 /* CRC-32, MD5, SHA-1 and SHA-256 of a register's bytes. */
 
+/* The register's bytes are hashed as a byte string, whatever their length
+ * (the empty register included); register a is left as it is, and r may be
+ * the same register as a (it then receives the digest of the old contents).
+ * The digests set no error bit and return 0. */
+
+/* register r := the 4-byte CRC-32 of register a, most significant byte first
+ * (the CRC of zlib and ISO-HDLC: reflected polynomial 0xEDB88320, preset and
+ * final complement all ones). "123456789" gives CB F4 39 26; empty gives
+ * 00 00 00 00. */
+ZP_DECL int32_t ZP_API ZP_HASH_CRC32(const int32_t* a, const int32_t* r);
+
+/* register r := the 16-byte MD5 digest of register a (RFC 1321, the digest's
+ * own byte order). */
+ZP_DECL int32_t ZP_API ZP_HASH_MD5(const int32_t* a, const int32_t* r);
+
 /* ---- Known-answer self-tests ----------------------------------------------- */
 
 /* Each returns its failure count: 0 on a correct library. */
