@@ -386,6 +386,16 @@ ZP_DECL int32_t ZP_API ZP_HASH_CRC32(const int32_t* a, const int32_t* r);
  * own byte order). */
 ZP_DECL int32_t ZP_API ZP_HASH_MD5(const int32_t* a, const int32_t* r);
 
+/* register r := the 20-byte SHA-1 digest of register a (FIPS 180-4, H0..H4
+ * big-endian). Complete blocks are hashed where they lie: the memory used
+ * does not grow with the message. */
+ZP_DECL int32_t ZP_API ZP_HASH_SHA_1(const int32_t* a, const int32_t* r);
+
+/* register r := the 32-byte SHA-256 digest of register a (FIPS 180-4,
+ * H0..H7 big-endian). The working storage belongs to the call: two digests
+ * in a row are independent. */
+ZP_DECL int32_t ZP_API ZP_HASH_SHA_256(const int32_t* a, const int32_t* r);
+
 /* ---- Known-answer self-tests ----------------------------------------------- */
 
 /* Each returns its failure count: 0 on a correct library. */

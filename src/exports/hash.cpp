@@ -37,4 +37,25 @@ int32_t ZP_API ZP_HASH_MD5(const int32_t* a, const int32_t* r) {
     });
 }
 
+int32_t ZP_API ZP_HASH_SHA_1(const int32_t* a, const int32_t* r) {
+    return guarded([&] {
+        const Bytes& data = reg(a);
+        Bytes& dest = reg(r);
+        Bytes digest = z_SHA1(data);
+        dest = std::move(digest);
+        return 0;
+    });
+}
+
+int32_t ZP_API ZP_HASH_SHA_256(const int32_t* a, const int32_t* r) {
+    return guarded([&] {
+        const Bytes& data = reg(a);
+        Bytes& dest = reg(r);
+        Bytes digest(32, '\0');
+        z_SHA256(data.data(), data.size(), reinterpret_cast<unsigned char*>(digest.data()));
+        dest = std::move(digest);
+        return 0;
+    });
+}
+
 }  // extern "C"
