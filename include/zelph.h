@@ -400,6 +400,23 @@ ZP_DECL int32_t ZP_API ZP_HASH_SHA_256(const int32_t* a, const int32_t* r);
 
 /* Each returns its failure count: 0 on a correct library. */
 
+/* Each runs built-in published vectors through the library's own routines
+ * and returns the number of comparisons that did not match. They take no
+ * argument, read and write no register, set no error bit and may run any
+ * number of times in any order. */
+
+/* The seven messages of the RFC 1321 test suite (A.5), in its order from "a"
+ * (the empty message second) to the 80-digit one: 0..7. */
+ZP_DECL int32_t ZP_API ZP_CHECKTESTVECTORS_MD5(void);
+
+/* The FIPS 180 SHA-1 examples "abc", the 56-character two-block message and
+ * one million "a": 0..3. */
+ZP_DECL int32_t ZP_API ZP_CHECKTESTVECTORS_SHA_1(void);
+
+/* SHA-256 of "abc", the 56-character message, the 112-character message of
+ * the FIPS 180 SHA-384/512 examples and one million "a": 0..4. */
+ZP_DECL int32_t ZP_API ZP_CHECKTESTVECTORS_SHA_256(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -58,4 +58,12 @@ int32_t ZP_API ZP_HASH_SHA_256(const int32_t* a, const int32_t* r) {
     });
 }
 
+// The self-tests read and write no register and no error bit.
+
+int32_t ZP_API ZP_CHECKTESTVECTORS_MD5() { return guarded(z_CheckTestVectorsMD5); }
+
+int32_t ZP_API ZP_CHECKTESTVECTORS_SHA_1() { return guarded(z_CheckTestVectorsSHA1); }
+
+int32_t ZP_API ZP_CHECKTESTVECTORS_SHA_256() { return guarded(z_CheckTestVectorsSHA256); }
+
 }  // extern "C"

@@ -111,9 +111,6 @@ uint32_t crc32_x86(uint32_t crc, const unsigned char* p, size_t n) noexcept;
 // length of the padded tail.
 size_t padded_tail(const unsigned char* last, size_t n, unsigned char tail[128]) noexcept;
 
-// Test seam state read by the self-tests.
-int corrupted_vector(hash_testing::DigestTest test) noexcept;
-
 }  // namespace hash_detail
 
 }  // namespace zelph
