@@ -49,6 +49,9 @@ uint32_t crc32_portable(uint32_t c, const unsigned char* p, size_t n) noexcept {
 uint32_t z_CRC32(const void* p, size_t n, uint32_t previous) noexcept {
     const auto* b = static_cast<const unsigned char*>(p);
     uint32_t c = ~previous;
+#if defined(__i386__) || defined(__x86_64__)
+    if (hash_engines().crc32 == HashEngine::x86) return ~hash_detail::crc32_x86(c, b, n);
+#endif
     c = hash_detail::crc32_portable(c, b, n);
     return ~c;
 }

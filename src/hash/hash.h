@@ -94,6 +94,9 @@ void corrupt_vector(DigestTest test, int index) noexcept;
 
 namespace hash_detail {
 
+// The 64 round constants of SHA-256 (FIPS 180-4 4.2.2).
+extern const uint32_t kSha256K[64];
+
 // Compress `blocks` consecutive 64-byte blocks at p into the state.
 void sha1_blocks_portable(uint32_t state[5], const unsigned char* p, size_t blocks) noexcept;
 void sha256_blocks_portable(uint32_t state[8], const unsigned char* p, size_t blocks) noexcept;

@@ -7,7 +7,15 @@ namespace zelph {
 
 namespace {
 
-HashEngines detect() noexcept { return {HashEngine::portable, HashEngine::portable, HashEngine::portable}; }
+HashEngines detect() noexcept {
+    HashEngines e{HashEngine::portable, HashEngine::portable, HashEngine::portable};
+#if defined(__i386__) || defined(__x86_64__)
+    const CpuFeatures& f = cpu_features();
+    if (f.pclmul && f.sse41) e.crc32 = HashEngine::x86;
+    if (f.sha && f.ssse3 && f.sse41) e.sha1 = e.sha256 = HashEngine::x86;
+#endif
+    return e;
+}
 
 HashEngines& current() noexcept {
     static HashEngines e = detect();

@@ -12,6 +12,9 @@ namespace {
 inline uint32_t rotl(uint32_t x, int s) noexcept { return (x << s) | (x >> (32 - s)); }
 
 void blocks(uint32_t state[5], const unsigned char* p, size_t n) noexcept {
+#if defined(__i386__) || defined(__x86_64__)
+    if (hash_engines().sha1 == HashEngine::x86) return hash_detail::sha1_blocks_x86(state, p, n);
+#endif
     hash_detail::sha1_blocks_portable(state, p, n);
 }
 
