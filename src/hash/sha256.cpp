@@ -43,31 +43,56 @@ void blocks(uint32_t state[8], const unsigned char* p, size_t n) noexcept {
 
 namespace hash_detail {
 
+// Ch(e,f,g) = g ^ (e & (f ^ g)); Maj(a,b,c) = b ^ ((a ^ b) & (b ^ c)), where
+// b ^ c is the a ^ b of the round before (kept in bc). The sums are written
+// as nested rotations, ROTR6(e ^ ROTR5(e ^ ROTR14(e))) for ROTR6 ^ ROTR11 ^
+// ROTR25 and ROTR2(a ^ ROTR11(a ^ ROTR9(a))) for ROTR2 ^ ROTR13 ^ ROTR22,
+// which need one copy of the operand instead of three. The schedule is a
+// window of 16 words, W[t] overwriting W[t-16]; the variables are renamed
+// from round to round instead of moved.
+#define SHA256_ROUND(a, b, c, d, e, f, g, h, t, wt)                                               \
+    do {                                                                                          \
+        const uint32_t t1 =                                                                       \
+            h + rotr(e ^ rotr(e ^ rotr(e, 14), 5), 6) + (g ^ (e & (f ^ g))) + kSha256K[t] + (wt); \
+        const uint32_t ab = a ^ b;                                                                \
+        d += t1;                                                                                  \
+        h = t1 + rotr(a ^ rotr(a ^ rotr(a, 9), 11), 2) + (b ^ (ab & bc));                         \
+        bc = ab;                                                                                  \
+    } while (0)
+
+// W[t] for t >= 16, in place of W[t-16]; i = t mod 16.
+#define SHA256_W(i)                                                                                       \
+    (w[i] += (rotr(w[((i) + 14) & 15], 17) ^ rotr(w[((i) + 14) & 15], 19) ^ (w[((i) + 14) & 15] >> 10)) + \
+             w[((i) + 9) & 15] +                                                                          \
+             (rotr(w[((i) + 1) & 15], 7) ^ rotr(w[((i) + 1) & 15], 18) ^ (w[((i) + 1) & 15] >> 3)))
+#define SHA256_W0(i) w[i]
+
+// Eight rounds from round t (a multiple of 8); the window index is t mod 16.
+#define SHA256_EIGHT(t, W)                                            \
+    SHA256_ROUND(a, b, c, d, e, f, g, h, (t), W((t)&15));             \
+    SHA256_ROUND(h, a, b, c, d, e, f, g, (t) + 1, W(((t) + 1) & 15)); \
+    SHA256_ROUND(g, h, a, b, c, d, e, f, (t) + 2, W(((t) + 2) & 15)); \
+    SHA256_ROUND(f, g, h, a, b, c, d, e, (t) + 3, W(((t) + 3) & 15)); \
+    SHA256_ROUND(e, f, g, h, a, b, c, d, (t) + 4, W(((t) + 4) & 15)); \
+    SHA256_ROUND(d, e, f, g, h, a, b, c, (t) + 5, W(((t) + 5) & 15)); \
+    SHA256_ROUND(c, d, e, f, g, h, a, b, (t) + 6, W(((t) + 6) & 15)); \
+    SHA256_ROUND(b, c, d, e, f, g, h, a, (t) + 7, W(((t) + 7) & 15))
+
 void sha256_blocks_portable(uint32_t state[8], const unsigned char* p, size_t n) noexcept {
     for (; n > 0; --n, p += 64) {
-        uint32_t w[64];
+        uint32_t w[16];
         for (int t = 0; t < 16; ++t) w[t] = load_be32(reinterpret_cast<const char*>(p) + 4 * t);
-        for (int t = 16; t < 64; ++t) {
-            const uint32_t s0 = rotr(w[t - 15], 7) ^ rotr(w[t - 15], 18) ^ (w[t - 15] >> 3);
-            const uint32_t s1 = rotr(w[t - 2], 17) ^ rotr(w[t - 2], 19) ^ (w[t - 2] >> 10);
-            w[t] = s1 + w[t - 7] + s0 + w[t - 16];
-        }
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-        for (int t = 0; t < 64; ++t) {
-            // Ch(e,f,g) = g ^ (e & (f ^ g)); Maj(a,b,c) = b ^ ((a ^ b) & (b ^ c)).
-            const uint32_t t1 =
-                h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + (g ^ (e & (f ^ g))) + kSha256K[t] + w[t];
-            const uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + (b ^ ((a ^ b) & (b ^ c)));
-            h = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
-        }
+        uint32_t bc = b ^ c;
+        SHA256_EIGHT(0, SHA256_W0);
+        SHA256_EIGHT(8, SHA256_W0);
+        SHA256_EIGHT(16, SHA256_W);
+        SHA256_EIGHT(24, SHA256_W);
+        SHA256_EIGHT(32, SHA256_W);
+        SHA256_EIGHT(40, SHA256_W);
+        SHA256_EIGHT(48, SHA256_W);
+        SHA256_EIGHT(56, SHA256_W);
         state[0] += a;
         state[1] += b;
         state[2] += c;
@@ -78,6 +103,11 @@ void sha256_blocks_portable(uint32_t state[8], const unsigned char* p, size_t n)
         state[7] += h;
     }
 }
+
+#undef SHA256_ROUND
+#undef SHA256_W
+#undef SHA256_W0
+#undef SHA256_EIGHT
 
 size_t padded_tail(const unsigned char* last, size_t n, unsigned char tail[128]) noexcept {
     const size_t rest = n % 64;
