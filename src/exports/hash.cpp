@@ -9,53 +9,40 @@
 
 using namespace zelph;
 
+namespace {
+
+// register r := digest(register a).
+template <class Digest>
+int32_t digest_register(const int32_t* a, const int32_t* r, Digest digest) {
+    return guarded([&] {
+        const Bytes& data = reg(a);
+        Bytes& dest = reg(r);
+        Bytes result = digest(BytesView(data));
+        dest = std::move(result);
+        return 0;
+    });
+}
+
+Bytes crc32_msb_first(BytesView data) {
+    // The CRC least significant byte first, then every word byte-reversed:
+    // the register holds it most significant byte first.
+    return *change_endian(one_limb(z_CRC32(data.data(), data.size(), 0)));
+}
+
+}  // namespace
+
 extern "C" {
 
 int32_t ZP_API ZP_HASH_CRC32(const int32_t* a, const int32_t* r) {
-    return guarded([&] {
-        const Bytes& data = reg(a);
-        Bytes& dest = reg(r);
-        // The CRC least significant byte first, then every word byte-reversed:
-        // the register holds it most significant byte first.
-        Bytes crc = *change_endian(one_limb(z_CRC32(data.data(), data.size(), 0)));
-        dest = std::move(crc);
-        return 0;
-    });
+    return digest_register(a, r, crc32_msb_first);
 }
 
-int32_t ZP_API ZP_HASH_MD5(const int32_t* a, const int32_t* r) {
-    return guarded([&] {
-        const Bytes& data = reg(a);
-        Bytes& dest = reg(r);
-        Bytes digest(16, '\0');
-        MD5_Context ctx;
-        z_MD5Init(ctx);
-        z_MD5Update(ctx, data.data(), data.size());
-        z_MD5Final(reinterpret_cast<unsigned char*>(digest.data()), ctx);
-        dest = std::move(digest);
-        return 0;
-    });
-}
+int32_t ZP_API ZP_HASH_MD5(const int32_t* a, const int32_t* r) { return digest_register(a, r, md5_of); }
 
-int32_t ZP_API ZP_HASH_SHA_1(const int32_t* a, const int32_t* r) {
-    return guarded([&] {
-        const Bytes& data = reg(a);
-        Bytes& dest = reg(r);
-        Bytes digest = z_SHA1(data);
-        dest = std::move(digest);
-        return 0;
-    });
-}
+int32_t ZP_API ZP_HASH_SHA_1(const int32_t* a, const int32_t* r) { return digest_register(a, r, z_SHA1); }
 
 int32_t ZP_API ZP_HASH_SHA_256(const int32_t* a, const int32_t* r) {
-    return guarded([&] {
-        const Bytes& data = reg(a);
-        Bytes& dest = reg(r);
-        Bytes digest(32, '\0');
-        z_SHA256(data.data(), data.size(), reinterpret_cast<unsigned char*>(digest.data()));
-        dest = std::move(digest);
-        return 0;
-    });
+    return digest_register(a, r, sha256_of);
 }
 
 // The self-tests read and write no register and no error bit.

@@ -39,6 +39,9 @@ void z_MD5Final(unsigned char* digest, MD5_Context& ctx) noexcept;
 // One compression of the 64-byte block into A..D.
 void z_MD5Transform(MD5_Context& ctx, const unsigned char* block) noexcept;
 
+// The 16-byte digest of data: Init, one Update, Final.
+Bytes md5_of(BytesView data);
+
 // ---- SHA-1, SHA-256 ---------------------------------------------------------
 
 // The 20-byte SHA-1 digest of data (H0..H4 big-endian).
@@ -46,6 +49,9 @@ Bytes z_SHA1(BytesView data);
 
 // Writes the 32-byte SHA-256 digest of n bytes at p (H0..H7 big-endian).
 void z_SHA256(const void* p, size_t n, unsigned char* digest) noexcept;
+
+// The 32-byte digest of data through z_SHA256.
+Bytes sha256_of(BytesView data);
 
 // One SHA-256 compression of a 64-byte block into the chaining words
 // (FIPS 180-4 6.2.2).

@@ -156,4 +156,13 @@ void z_MD5Final(unsigned char* digest, MD5_Context& ctx) noexcept {
     secure_wipe_object(ctx);
 }
 
+Bytes md5_of(BytesView data) {
+    Bytes digest(16, '\0');
+    MD5_Context ctx;
+    z_MD5Init(ctx);
+    z_MD5Update(ctx, data.data(), data.size());
+    z_MD5Final(reinterpret_cast<unsigned char*>(digest.data()), ctx);
+    return digest;
+}
+
 }  // namespace zelph

@@ -57,14 +57,7 @@ int32_t z_CheckTestVectorsMD5() {
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57EDF4A22BE3C955AC49DA2E2107B67A"},
     }};
-    return run(DigestTest::md5, kVectors, [](BytesView m) {
-        Bytes d(16, '\0');
-        MD5_Context ctx;
-        z_MD5Init(ctx);
-        z_MD5Update(ctx, m.data(), m.size());
-        z_MD5Final(reinterpret_cast<unsigned char*>(d.data()), ctx);
-        return d;
-    });
+    return run(DigestTest::md5, kVectors, md5_of);
 }
 
 int32_t z_CheckTestVectorsSHA1() {
@@ -73,7 +66,7 @@ int32_t z_CheckTestVectorsSHA1() {
         {kMsg56, "84983E441C3BD26EBAAE4AA1F95129E5E54670F1"},
         {"", "34AA973CD4C4DAA4F61EEB2BDBAD27316534016F", true},
     }};
-    return run(DigestTest::sha1, kVectors, [](BytesView m) { return z_SHA1(m); });
+    return run(DigestTest::sha1, kVectors, z_SHA1);
 }
 
 int32_t z_CheckTestVectorsSHA256() {
@@ -84,11 +77,7 @@ int32_t z_CheckTestVectorsSHA256() {
         {msg112, "CF5B16A778AF8380036CE59E7B0492370B249B11E8F07A51AFAC45037AFEE9D1"},
         {"", "CDC76E5C9914FB9281A1C7E284D73E67F1809A48A497200E046D39CCC7112CD0", true},
     }};
-    return run(DigestTest::sha256, vectors, [](BytesView m) {
-        Bytes d(32, '\0');
-        z_SHA256(m.data(), m.size(), reinterpret_cast<unsigned char*>(d.data()));
-        return d;
-    });
+    return run(DigestTest::sha256, vectors, sha256_of);
 }
 
 namespace hash_testing {

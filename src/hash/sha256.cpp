@@ -145,4 +145,10 @@ void z_SHA256(const void* p, size_t n, unsigned char* digest) noexcept {
     for (int i = 0; i < 8; ++i) store_be32(reinterpret_cast<char*>(digest) + 4 * i, h[i]);
 }
 
+Bytes sha256_of(BytesView data) {
+    Bytes digest(32, '\0');
+    z_SHA256(data.data(), data.size(), reinterpret_cast<unsigned char*>(digest.data()));
+    return digest;
+}
+
 }  // namespace zelph

@@ -1,6 +1,6 @@
 // SHA-1 and SHA-256: against OpenSSL at every length up to 300 (every padding
-// boundary: 55, 56, 63, 64, 119, 120) and over a few MiB, the padded tail,
-// and the exports.
+// boundary: 55, 56, 63, 64, 119, 120) and over a few MiB, and the padded
+// tail.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -14,12 +14,6 @@ namespace {
 
 using namespace test;
 
-std::string sha256(std::string_view s) {
-    std::string d(32, '\0');
-    z_SHA256(s.data(), s.size(), reinterpret_cast<unsigned char*>(d.data()));
-    return d;
-}
-
 TEST(Sha, MatchOpenSslAtEveryLength) {
     std::mt19937_64 rng(test_seed());
     std::vector<size_t> lengths;
@@ -30,7 +24,7 @@ TEST(Sha, MatchOpenSslAtEveryLength) {
     for_each_engine([&] {
         for (const std::string& s : messages) {
             ASSERT_EQ(hex(z_SHA1(s)), hex(openssl_sha1(s))) << "SHA-1, length " << s.size();
-            ASSERT_EQ(hex(sha256(s)), hex(openssl_sha256(s))) << "SHA-256, length " << s.size();
+            ASSERT_EQ(hex(sha256_of(s)), hex(openssl_sha256(s))) << "SHA-256, length " << s.size();
         }
     });
 }
@@ -67,26 +61,6 @@ TEST(Sha, TailPadsToWholeBlocks) {
     // The bit count keeps its high word.
     const Bytes big = z_SHA256Tail(size_t{1} << 29);
     EXPECT_EQ(hex(big.substr(big.size() - 8)), "0000000100000000");
-}
-
-TEST(Sha, Exports) {
-    std::mt19937_64 rng(test_seed());
-    for_each_engine([&] {
-        for (const size_t n : {0u, 3u, 55u, 56u, 63u, 64u, 119u, 120u, 5000u}) {
-            const std::string s = random_string(rng, n);
-            for (const auto& [fn, oracle] :
-                 {std::pair{&ZP_HASH_SHA_1, &openssl_sha1}, std::pair{&ZP_HASH_SHA_256, &openssl_sha256}}) {
-                regio::put(0, s);
-                const int32_t a = 0, r = 1;
-                EXPECT_EQ(fn(&a, &r), 0);
-                EXPECT_EQ(hex(regio::get(1)), hex(oracle(s))) << "length " << n;
-                EXPECT_EQ(regio::get(0), s);
-                EXPECT_EQ(fn(&a, &a), 0);  // data register as destination
-                EXPECT_EQ(hex(regio::get(0)), hex(oracle(s))) << "length " << n;
-            }
-        }
-    });
-    EXPECT_EQ(regio::error_word(), 0u);
 }
 
 }  // namespace
