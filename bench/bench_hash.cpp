@@ -3,9 +3,9 @@
 // self-tests.
 //
 // Rows "<digest>/zelph" use the engine the processor selects (SHA-NI,
-// PCLMULQDQ), "<digest>/zelph_portable" the portable engine through the
-// internal test switch. For the portable comparison run OpenSSL on its
-// portable path too: it reads OPENSSL_ia32cap when it loads, so
+// PCLMULQDQ), "<digest>/zelph_portable" the portable engine and
+// "<digest>/zelph_bmi2" its BMI2 build, through the internal test switch. For the portable comparison run
+// OpenSSL on its portable path too: it reads OPENSSL_ia32cap when it loads, so
 //   OPENSSL_ia32cap="~0x1000000000000000:~0x20000020" ./zelph_bench --benchmark_filter='^(sha|md5|crc)'
 // clears AVX (CPUID.1:ECX bit 28) and SHA and AVX2 (CPUID.7:EBX bits 29, 5)
 // for OpenSSL while this library's selection is unaffected.
@@ -26,19 +26,22 @@ using namespace zelph::bench;
 
 using Export = int32_t (*)(const int32_t*, const int32_t*);
 
-void set_engines(bool portable) {
-    HashEngines e = hash_testing::available_engines();
-    if (portable) e = {HashEngine::portable, HashEngine::portable, HashEngine::portable};
-    hash_testing::use_engines(e);
-}
-
-void run_export(benchmark::State& st, Export fn, bool portable) {
+// Runs the export under `engine` for every digest, or under the fastest
+// engines when `engine` is null.
+void run_export(benchmark::State& st, Export fn, const HashEngine* engine) {
     const auto n = static_cast<size_t>(st.range(0));
     put(0, random_fill(n, n));
-    set_engines(portable);
+    if (engine != nullptr) {
+        // The BMI2 build exists for SHA only; CRC-32 stays portable then.
+        const HashEngine crc = *engine == HashEngine::bmi2 ? HashEngine::portable : *engine;
+        if (!hash_testing::use_engines({crc, *engine, *engine})) {
+            st.SkipWithError("engine not available on this processor");
+            return;
+        }
+    }
     const int32_t a = 0, r = 1;
     for (auto _ : st) benchmark::DoNotOptimize(fn(&a, &r));
-    set_engines(false);
+    hash_testing::use_engines(hash_testing::available_engines());
     st.SetBytesProcessed(int64_t(st.iterations()) * st.range(0));
 }
 
@@ -83,9 +86,13 @@ const bool registered = [] {
     for (const Digest& d : digests) {
         const std::string g = d.group;
         for (const int64_t n : {int64_t{64}, int64_t{1} << 20}) {
-            benchmark::RegisterBenchmark((g + "/zelph").c_str(), run_export, d.fn, false)->Arg(n);
+            static constexpr HashEngine portable = HashEngine::portable, bmi2 = HashEngine::bmi2;
+            benchmark::RegisterBenchmark((g + "/zelph").c_str(), run_export, d.fn, nullptr)->Arg(n);
             if (g != "md5")
-                benchmark::RegisterBenchmark((g + "/zelph_portable").c_str(), run_export, d.fn, true)->Arg(n);
+                benchmark::RegisterBenchmark((g + "/zelph_portable").c_str(), run_export, d.fn, &portable)
+                    ->Arg(n);
+            if (g == "sha1" || g == "sha256")
+                benchmark::RegisterBenchmark((g + "/zelph_bmi2").c_str(), run_export, d.fn, &bmi2)->Arg(n);
             if (d.openssl != nullptr)
                 benchmark::RegisterBenchmark((g + "/openssl").c_str(), run_openssl, d.openssl)->Arg(n);
             else

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "frame/bytes.h"
 
@@ -71,21 +72,26 @@ int32_t z_CheckTestVectorsSHA256();
 
 // ---- Engines ----------------------------------------------------------------
 
-enum class HashEngine : uint8_t { portable, x86 };
+// portable: plain C++; bmi2: the same code built for BMI2 (SHA only); x86:
+// SHA extensions or carry-less multiplication.
+enum class HashEngine : uint8_t { portable, bmi2, x86 };
 
 struct HashEngines {
     HashEngine crc32, sha1, sha256;
 };
 
-// The engines in use: the x86 ones where cpu_features() has PCLMULQDQ /
-// SHA (with SSE4.1), chosen on first use.
+// The engines in use, the fastest this processor runs (cpu_features():
+// PCLMULQDQ or SHA with SSE4.1, else BMI2 for SHA), chosen on first use.
 const HashEngines& hash_engines() noexcept;
 
 namespace hash_testing {
 
-// Test-only: the engines this processor can run, and a switch between them.
-// Choosing an engine the processor lacks is refused (returns false).
+// Test-only: the fastest engines this processor runs; every engine set the
+// tests should run under (all portable first, then each faster engine this
+// processor has); and a switch between them. Choosing an engine the
+// processor lacks is refused (returns false).
 HashEngines available_engines() noexcept;
+std::vector<HashEngines> engine_sets();
 bool use_engines(const HashEngines& e) noexcept;
 
 // Test-only: self-test vector `index` (0-based, in the tests' order) of the
@@ -111,6 +117,8 @@ uint32_t crc32_portable(uint32_t crc, const unsigned char* p, size_t n) noexcept
 #if defined(__i386__) || defined(__x86_64__)
 void sha1_blocks_x86(uint32_t state[5], const unsigned char* p, size_t blocks) noexcept;
 void sha256_blocks_x86(uint32_t state[8], const unsigned char* p, size_t blocks) noexcept;
+void sha1_blocks_bmi2(uint32_t state[5], const unsigned char* p, size_t blocks) noexcept;
+void sha256_blocks_bmi2(uint32_t state[8], const unsigned char* p, size_t blocks) noexcept;
 // Folds n bytes into the (uncomplemented) CRC register; n may be any length.
 uint32_t crc32_x86(uint32_t crc, const unsigned char* p, size_t n) noexcept;
 #endif

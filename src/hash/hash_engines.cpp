@@ -7,14 +7,33 @@ namespace zelph {
 
 namespace {
 
-HashEngines detect() noexcept {
-    HashEngines e{HashEngine::portable, HashEngine::portable, HashEngine::portable};
+using E = HashEngine;
+
+bool crc32_runs(E e) noexcept {
+    if (e == E::portable) return true;
 #if defined(__i386__) || defined(__x86_64__)
     const CpuFeatures& f = cpu_features();
-    if (f.pclmul && f.sse41) e.crc32 = HashEngine::x86;
-    if (f.sha && f.ssse3 && f.sse41) e.sha1 = e.sha256 = HashEngine::x86;
+    if (e == E::x86) return f.pclmul && f.sse41;
 #endif
-    return e;
+    return false;
+}
+
+bool sha_runs(E e) noexcept {
+    if (e == E::portable) return true;
+#if defined(__i386__) || defined(__x86_64__)
+    const CpuFeatures& f = cpu_features();
+    if (e == E::bmi2) return f.bmi2;
+    if (e == E::x86) return f.sha && f.ssse3 && f.sse41;
+#endif
+    return false;
+}
+
+HashEngines detect() noexcept {
+    HashEngines best{E::portable, E::portable, E::portable};
+    if (crc32_runs(E::x86)) best.crc32 = E::x86;
+    for (const E e : {E::bmi2, E::x86})
+        if (sha_runs(e)) best.sha1 = best.sha256 = e;
+    return best;
 }
 
 HashEngines& current() noexcept {
@@ -30,12 +49,17 @@ namespace hash_testing {
 
 HashEngines available_engines() noexcept { return detect(); }
 
+std::vector<HashEngines> engine_sets() {
+    std::vector<HashEngines> sets{{E::portable, E::portable, E::portable}};
+    if (sha_runs(E::bmi2)) sets.push_back({E::portable, E::bmi2, E::bmi2});
+    const HashEngines best = detect();
+    const HashEngines& last = sets.back();
+    if (best.crc32 != last.crc32 || best.sha1 != last.sha1) sets.push_back(best);
+    return sets;
+}
+
 bool use_engines(const HashEngines& e) noexcept {
-    const HashEngines have = detect();
-    const auto ok = [](HashEngine want, HashEngine best) {
-        return want == HashEngine::portable || want == best;
-    };
-    if (!ok(e.crc32, have.crc32) || !ok(e.sha1, have.sha1) || !ok(e.sha256, have.sha256)) return false;
+    if (!crc32_runs(e.crc32) || !sha_runs(e.sha1) || !sha_runs(e.sha256)) return false;
     current() = e;
     return true;
 }

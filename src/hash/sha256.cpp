@@ -35,6 +35,7 @@ inline uint32_t rotr(uint32_t x, int s) noexcept { return (x >> s) | (x << (32 -
 void blocks(uint32_t state[8], const unsigned char* p, size_t n) noexcept {
 #if defined(__i386__) || defined(__x86_64__)
     if (hash_engines().sha256 == HashEngine::x86) return hash_detail::sha256_blocks_x86(state, p, n);
+    if (hash_engines().sha256 == HashEngine::bmi2) return hash_detail::sha256_blocks_bmi2(state, p, n);
 #endif
     hash_detail::sha256_blocks_portable(state, p, n);
 }
@@ -78,7 +79,10 @@ namespace hash_detail {
     SHA256_ROUND(c, d, e, f, g, h, a, b, (t) + 6, W(((t) + 6) & 15)); \
     SHA256_ROUND(b, c, d, e, f, g, h, a, (t) + 7, W(((t) + 7) & 15))
 
-void sha256_blocks_portable(uint32_t state[8], const unsigned char* p, size_t n) noexcept {
+// The compression loop, inlined into the portable engine and into its
+// build for processors with BMI2 (whose RORX rotates without a copy).
+[[gnu::always_inline]] inline void sha256_blocks_c(uint32_t state[8], const unsigned char* p,
+                                                   size_t n) noexcept {
     for (; n > 0; --n, p += 64) {
         uint32_t w[16];
         for (int t = 0; t < 16; ++t) w[t] = load_be32(reinterpret_cast<const char*>(p) + 4 * t);
@@ -103,6 +107,17 @@ void sha256_blocks_portable(uint32_t state[8], const unsigned char* p, size_t n)
         state[7] += h;
     }
 }
+
+void sha256_blocks_portable(uint32_t state[8], const unsigned char* p, size_t n) noexcept {
+    sha256_blocks_c(state, p, n);
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+__attribute__((target("bmi2"))) void sha256_blocks_bmi2(uint32_t state[8], const unsigned char* p,
+                                                        size_t n) noexcept {
+    sha256_blocks_c(state, p, n);
+}
+#endif
 
 #undef SHA256_ROUND
 #undef SHA256_W

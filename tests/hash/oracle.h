@@ -52,23 +52,22 @@ inline std::string hex(std::string_view s) {
     return h;
 }
 
-// Every engine set this processor can run: all portable, then each hardware
-// engine it has. The tests run their body once under each.
-inline std::vector<HashEngines> engine_sets() {
-    using E = HashEngine;
-    const HashEngines best = hash_testing::available_engines();
-    std::vector<HashEngines> sets{{E::portable, E::portable, E::portable}};
-    if (best.crc32 != E::portable || best.sha1 != E::portable || best.sha256 != E::portable)
-        sets.push_back(best);
-    return sets;
+inline const char* engine_name(HashEngine e) {
+    switch (e) {
+        case HashEngine::portable:
+            return "portable";
+        case HashEngine::bmi2:
+            return "bmi2";
+        case HashEngine::x86:
+            return "x86";
+    }
+    return "?";
 }
-
-inline const char* engine_name(HashEngine e) { return e == HashEngine::x86 ? "x86" : "portable"; }
 
 // Runs body() under every engine set, each in a SCOPED_TRACE naming it.
 template <class Body>
 void for_each_engine(Body&& body) {
-    for (const HashEngines& e : engine_sets()) {
+    for (const HashEngines& e : hash_testing::engine_sets()) {
         ASSERT_TRUE(hash_testing::use_engines(e));
         SCOPED_TRACE(std::string("engines crc32 ") + engine_name(e.crc32) + ", sha1 " + engine_name(e.sha1) +
                      ", sha256 " + engine_name(e.sha256));
