@@ -4,7 +4,7 @@
 //
 // Rows "<digest>/zelph" use the engine the processor selects (SHA-NI,
 // PCLMULQDQ), "<digest>/zelph_portable" the portable engine and
-// "<digest>/zelph_bmi2" its BMI2 build, through the internal test switch. For the portable comparison run
+// "sha256/zelph_bmi2" its BMI2 build, through the internal test switch. For the portable comparison run
 // OpenSSL on its portable path too: it reads OPENSSL_ia32cap when it loads, so
 //   OPENSSL_ia32cap="~0x1000000000000000:~0x20000020" ./zelph_bench --benchmark_filter='^(sha|md5|crc)'
 // clears AVX (CPUID.1:ECX bit 28) and SHA and AVX2 (CPUID.7:EBX bits 29, 5)
@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <utility>
 
 #include "bench_util.h"
 #include "hash/hash.h"
@@ -32,9 +33,9 @@ void run_export(benchmark::State& st, Export fn, const HashEngine* engine) {
     const auto n = static_cast<size_t>(st.range(0));
     put(0, random_fill(n, n));
     if (engine != nullptr) {
-        // The BMI2 build exists for SHA only; CRC-32 stays portable then.
-        const HashEngine crc = *engine == HashEngine::bmi2 ? HashEngine::portable : *engine;
-        if (!hash_testing::use_engines({crc, *engine, *engine})) {
+        // The BMI2 build exists for SHA-256 only; the others stay portable.
+        const HashEngine other = *engine == HashEngine::bmi2 ? HashEngine::portable : *engine;
+        if (!hash_testing::use_engines({other, other, *engine})) {
             st.SkipWithError("engine not available on this processor");
             return;
         }
@@ -67,8 +68,11 @@ void run_zlib(benchmark::State& st) {
     st.SetBytesProcessed(int64_t(st.iterations()) * st.range(0));
 }
 
-void run_self_test(benchmark::State& st, int32_t (*fn)()) {
+void run_self_test(benchmark::State& st, int32_t (*fn)(), bool portable) {
+    if (portable)
+        hash_testing::use_engines({HashEngine::portable, HashEngine::portable, HashEngine::portable});
     for (auto _ : st) benchmark::DoNotOptimize(fn());
+    hash_testing::use_engines(hash_testing::available_engines());
 }
 
 const bool registered = [] {
@@ -91,7 +95,7 @@ const bool registered = [] {
             if (g != "md5")
                 benchmark::RegisterBenchmark((g + "/zelph_portable").c_str(), run_export, d.fn, &portable)
                     ->Arg(n);
-            if (g == "sha1" || g == "sha256")
+            if (g == "sha256")
                 benchmark::RegisterBenchmark((g + "/zelph_bmi2").c_str(), run_export, d.fn, &bmi2)->Arg(n);
             if (d.openssl != nullptr)
                 benchmark::RegisterBenchmark((g + "/openssl").c_str(), run_openssl, d.openssl)->Arg(n);
@@ -99,12 +103,18 @@ const bool registered = [] {
                 benchmark::RegisterBenchmark((g + "/zlib").c_str(), run_zlib)->Arg(n);
         }
     }
-    benchmark::RegisterBenchmark("selftest/md5", run_self_test, ZP_CHECKTESTVECTORS_MD5)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("selftest/sha1", run_self_test, ZP_CHECKTESTVECTORS_SHA_1)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("selftest/sha256", run_self_test, ZP_CHECKTESTVECTORS_SHA_256)
-        ->Unit(benchmark::kMillisecond);
+    const std::pair<const char*, int32_t (*)()> self_tests[] = {
+        {"md5", ZP_CHECKTESTVECTORS_MD5},
+        {"sha1", ZP_CHECKTESTVECTORS_SHA_1},
+        {"sha256", ZP_CHECKTESTVECTORS_SHA_256},
+    };
+    for (const auto& [name, fn] : self_tests) {
+        const std::string impl = name;
+        benchmark::RegisterBenchmark(("selftest/" + impl).c_str(), run_self_test, fn, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("selftest/" + impl + "_portable").c_str(), run_self_test, fn, true)
+            ->Unit(benchmark::kMillisecond);
+    }
     return true;
 }();
 

@@ -72,8 +72,9 @@ int32_t z_CheckTestVectorsSHA256();
 
 // ---- Engines ----------------------------------------------------------------
 
-// portable: plain C++; bmi2: the same code built for BMI2 (SHA only); x86:
-// SHA extensions or carry-less multiplication.
+// portable: plain C++; bmi2: the same code built for BMI2 (SHA-256 only,
+// where rotations dominate); x86: SHA extensions or carry-less
+// multiplication.
 enum class HashEngine : uint8_t { portable, bmi2, x86 };
 
 struct HashEngines {
@@ -81,7 +82,8 @@ struct HashEngines {
 };
 
 // The engines in use, the fastest this processor runs (cpu_features():
-// PCLMULQDQ or SHA with SSE4.1, else BMI2 for SHA), chosen on first use.
+// PCLMULQDQ or SHA with SSE4.1, else BMI2 for SHA-256), chosen on first
+// use.
 const HashEngines& hash_engines() noexcept;
 
 namespace hash_testing {
@@ -117,7 +119,6 @@ uint32_t crc32_portable(uint32_t crc, const unsigned char* p, size_t n) noexcept
 #if defined(__i386__) || defined(__x86_64__)
 void sha1_blocks_x86(uint32_t state[5], const unsigned char* p, size_t blocks) noexcept;
 void sha256_blocks_x86(uint32_t state[8], const unsigned char* p, size_t blocks) noexcept;
-void sha1_blocks_bmi2(uint32_t state[5], const unsigned char* p, size_t blocks) noexcept;
 void sha256_blocks_bmi2(uint32_t state[8], const unsigned char* p, size_t blocks) noexcept;
 // Folds n bytes into the (uncomplemented) CRC register; n may be any length.
 uint32_t crc32_x86(uint32_t crc, const unsigned char* p, size_t n) noexcept;

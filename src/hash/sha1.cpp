@@ -14,7 +14,6 @@ inline uint32_t rotl(uint32_t x, int s) noexcept { return (x << s) | (x >> (32 -
 void blocks(uint32_t state[5], const unsigned char* p, size_t n) noexcept {
 #if defined(__i386__) || defined(__x86_64__)
     if (hash_engines().sha1 == HashEngine::x86) return hash_detail::sha1_blocks_x86(state, p, n);
-    if (hash_engines().sha1 == HashEngine::bmi2) return hash_detail::sha1_blocks_bmi2(state, p, n);
 #endif
     hash_detail::sha1_blocks_portable(state, p, n);
 }
@@ -47,10 +46,7 @@ namespace hash_detail {
     SHA1_STEP(c, d, e, a, b, F(d, e, a), k, W((t) + 3)); \
     SHA1_STEP(b, c, d, e, a, F(c, d, e), k, W((t) + 4))
 
-// The compression loop, inlined into the portable engine and into its
-// build for processors with BMI2 (whose RORX rotates without a copy).
-[[gnu::always_inline]] inline void sha1_blocks_c(uint32_t state[5], const unsigned char* p,
-                                                 size_t n) noexcept {
+void sha1_blocks_portable(uint32_t state[5], const unsigned char* p, size_t n) noexcept {
     constexpr uint32_t k1 = 0x5a827999, k2 = 0x6ed9eba1, k3 = 0x8f1bbcdc, k4 = 0xca62c1d6;
     for (; n > 0; --n, p += 64) {
         uint32_t w[16];
@@ -83,17 +79,6 @@ namespace hash_detail {
         state[4] += e;
     }
 }
-
-void sha1_blocks_portable(uint32_t state[5], const unsigned char* p, size_t n) noexcept {
-    sha1_blocks_c(state, p, n);
-}
-
-#if defined(__i386__) || defined(__x86_64__)
-__attribute__((target("bmi2"))) void sha1_blocks_bmi2(uint32_t state[5], const unsigned char* p,
-                                                      size_t n) noexcept {
-    sha1_blocks_c(state, p, n);
-}
-#endif
 
 #undef SHA1_W
 #undef SHA1_W0
