@@ -117,6 +117,7 @@ void z_MD5Init(MD5_Context& ctx) noexcept {
 void z_MD5Transform(MD5_Context& ctx, const unsigned char* block) noexcept { compress(ctx.state, block); }
 
 void z_MD5Update(MD5_Context& ctx, const void* p, size_t n) noexcept {
+    if (n == 0) return;  // nothing to count or copy (p may then be null)
     const auto* in = static_cast<const unsigned char*>(p);
     size_t index = (ctx.count[0] >> 3) & 63;
     // The 64-bit bit count grows by 8n, modulo 2^64 (RFC 1321 keeps it so).
