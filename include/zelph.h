@@ -405,8 +405,9 @@ ZP_DECL int32_t ZP_API ZP_HASH_SHA_256(const int32_t* a, const int32_t* r);
  * argument, read and write no register, set no error bit and may run any
  * number of times in any order. */
 
-/* The seven messages of the RFC 1321 test suite (A.5), in its order from "a"
- * (the empty message second) to the 80-digit one: 0..7. */
+/* The seven messages of the RFC 1321 test suite (A.5), each through one
+ * update: "a", the empty message, "abc", "message digest", the alphabet,
+ * the 62 letters and digits, and "1234567890" eight times: 0..7. */
 ZP_DECL int32_t ZP_API ZP_CHECKTESTVECTORS_MD5(void);
 
 /* The FIPS 180 SHA-1 examples "abc", the 56-character two-block message and
