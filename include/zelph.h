@@ -553,9 +553,52 @@ ZP_DECL int32_t ZP_API ZP_DH_STEP2(const int32_t* p, const int32_t* y, const int
 
 /* CRC-32, MD5, SHA-1 and SHA-256 of a register's bytes. */
 
+/* The register's bytes are hashed as a byte string, whatever their length
+ * (the empty register included); register a is left as it is, and r may be
+ * the same register as a (it then receives the digest of the old contents).
+ * The digests set no error bit and return 0. */
+
+/* register r := the 4-byte CRC-32 of register a, most significant byte first
+ * (the CRC of zlib and ISO-HDLC: reflected polynomial 0xEDB88320, preset and
+ * final complement all ones). "123456789" gives CB F4 39 26; empty gives
+ * 00 00 00 00. */
+ZP_DECL int32_t ZP_API ZP_HASH_CRC32(const int32_t* a, const int32_t* r);
+
+/* register r := the 16-byte MD5 digest of register a (RFC 1321, the digest's
+ * own byte order). */
+ZP_DECL int32_t ZP_API ZP_HASH_MD5(const int32_t* a, const int32_t* r);
+
+/* register r := the 20-byte SHA-1 digest of register a (FIPS 180-4, H0..H4
+ * big-endian). Complete blocks are hashed where they lie: the memory used
+ * does not grow with the message. */
+ZP_DECL int32_t ZP_API ZP_HASH_SHA_1(const int32_t* a, const int32_t* r);
+
+/* register r := the 32-byte SHA-256 digest of register a (FIPS 180-4,
+ * H0..H7 big-endian). The working storage belongs to the call: two digests
+ * in a row are independent. */
+ZP_DECL int32_t ZP_API ZP_HASH_SHA_256(const int32_t* a, const int32_t* r);
+
 /* ---- Known-answer self-tests ----------------------------------------------- */
 
 /* Each returns its failure count: 0 on a correct library. */
+
+/* Each runs built-in published vectors through the library's own routines
+ * and returns the number of comparisons that did not match. They take no
+ * argument, read and write no register, set no error bit and may run any
+ * number of times in any order. */
+
+/* The seven messages of the RFC 1321 test suite (A.5), each through one
+ * update: "a", the empty message, "abc", "message digest", the alphabet,
+ * the 62 letters and digits, and "1234567890" eight times: 0..7. */
+ZP_DECL int32_t ZP_API ZP_CHECKTESTVECTORS_MD5(void);
+
+/* The FIPS 180 SHA-1 examples "abc", the 56-character two-block message and
+ * one million "a": 0..3. */
+ZP_DECL int32_t ZP_API ZP_CHECKTESTVECTORS_SHA_1(void);
+
+/* SHA-256 of "abc", the 56-character message, the 112-character message of
+ * the FIPS 180 SHA-384/512 examples and one million "a": 0..4. */
+ZP_DECL int32_t ZP_API ZP_CHECKTESTVECTORS_SHA_256(void);
 
 #ifdef __cplusplus
 }

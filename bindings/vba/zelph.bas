@@ -78,6 +78,13 @@ Option Explicit
     Public Declare PtrSafe Function ZP_DH_GENPARAMS_V1 Lib "ZELPH.dll" (ByRef bits As Long, ByRef p As Long, ByRef g As Long) As Long
     Public Declare PtrSafe Function ZP_DH_STEP1 Lib "ZELPH.dll" (ByRef p As Long, ByRef g As Long, ByRef x As Long, ByRef y As Long) As Long
     Public Declare PtrSafe Function ZP_DH_STEP2 Lib "ZELPH.dll" (ByRef p As Long, ByRef y As Long, ByRef x As Long, ByRef k As Long) As Long
+    Public Declare PtrSafe Function ZP_HASH_CRC32 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
+    Public Declare PtrSafe Function ZP_HASH_MD5 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
+    Public Declare PtrSafe Function ZP_HASH_SHA_1 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
+    Public Declare PtrSafe Function ZP_HASH_SHA_256 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
+    Public Declare PtrSafe Function ZP_CHECKTESTVECTORS_MD5 Lib "ZELPH.dll" () As Long
+    Public Declare PtrSafe Function ZP_CHECKTESTVECTORS_SHA_1 Lib "ZELPH.dll" () As Long
+    Public Declare PtrSafe Function ZP_CHECKTESTVECTORS_SHA_256 Lib "ZELPH.dll" () As Long
 #Else
     Public Declare Function ZP_VERSION Lib "ZELPH.dll" () As Long
     Public Declare Function ZP_GETGLOBALERROR Lib "ZELPH.dll" () As Long
@@ -147,4 +154,11 @@ Option Explicit
     Public Declare Function ZP_DH_GENPARAMS_V1 Lib "ZELPH.dll" (ByRef bits As Long, ByRef p As Long, ByRef g As Long) As Long
     Public Declare Function ZP_DH_STEP1 Lib "ZELPH.dll" (ByRef p As Long, ByRef g As Long, ByRef x As Long, ByRef y As Long) As Long
     Public Declare Function ZP_DH_STEP2 Lib "ZELPH.dll" (ByRef p As Long, ByRef y As Long, ByRef x As Long, ByRef k As Long) As Long
+    Public Declare Function ZP_HASH_CRC32 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
+    Public Declare Function ZP_HASH_MD5 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
+    Public Declare Function ZP_HASH_SHA_1 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
+    Public Declare Function ZP_HASH_SHA_256 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
+    Public Declare Function ZP_CHECKTESTVECTORS_MD5 Lib "ZELPH.dll" () As Long
+    Public Declare Function ZP_CHECKTESTVECTORS_SHA_1 Lib "ZELPH.dll" () As Long
+    Public Declare Function ZP_CHECKTESTVECTORS_SHA_256 Lib "ZELPH.dll" () As Long
 #End If

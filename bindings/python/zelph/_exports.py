@@ -75,4 +75,11 @@ EXPORTS = {
     "ZP_DH_GENPARAMS_V1": ("i32", (("bits", "i32"), ("p", "i32"), ("g", "i32"),)),
     "ZP_DH_STEP1": ("i32", (("p", "i32"), ("g", "i32"), ("x", "i32"), ("y", "i32"),)),
     "ZP_DH_STEP2": ("i32", (("p", "i32"), ("y", "i32"), ("x", "i32"), ("k", "i32"),)),
+    "ZP_HASH_CRC32": ("i32", (("a", "i32"), ("r", "i32"),)),
+    "ZP_HASH_MD5": ("i32", (("a", "i32"), ("r", "i32"),)),
+    "ZP_HASH_SHA_1": ("i32", (("a", "i32"), ("r", "i32"),)),
+    "ZP_HASH_SHA_256": ("i32", (("a", "i32"), ("r", "i32"),)),
+    "ZP_CHECKTESTVECTORS_MD5": ("i32", ()),
+    "ZP_CHECKTESTVECTORS_SHA_1": ("i32", ()),
+    "ZP_CHECKTESTVECTORS_SHA_256": ("i32", ()),
 }
