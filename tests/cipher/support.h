@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/rc4.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -72,6 +73,15 @@ inline std::string unhex(std::string_view h) {
         s.push_back(static_cast<char>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
     return s;
 }
+
+}  // namespace zelph::test
+
+namespace zelph {
+// Engine names in test output.
+inline void PrintTo(AesEngine e, std::ostream* os) { *os << (e == AesEngine::table ? "table" : "aesni"); }
+}  // namespace zelph
+
+namespace zelph::test {
 
 inline std::vector<AesEngine> available_engines() {
     std::vector<AesEngine> v{AesEngine::table};
