@@ -2,8 +2,8 @@
 //
 // Each routine reads its inputs through views and builds one output string of
 // the final length; whole blocks go straight from the input into the output,
-// only the padded last block is put together in a local. The context (both
-// round-key areas) is wiped whichever way a routine ends.
+// only the padded last block is put together in a local. The round keys in
+// the context are wiped whichever way a routine ends.
 #include <cstring>
 #include <string_view>
 
@@ -19,6 +19,23 @@ namespace zelph {
 namespace {
 
 void show(std::string_view text) { platform::message_box(text, "ZELPH"); }
+
+// Wipes the round keys when the routine ends: the words key expansion wrote
+// (it zero-fills the rest of both areas, so they are all zero afterwards).
+class KeyWipe {
+public:
+    explicit KeyWipe(AES_Context& c) noexcept : c_(c) {}
+    KeyWipe(const KeyWipe&) = delete;
+    KeyWipe& operator=(const KeyWipe&) = delete;
+    ~KeyWipe() {
+        const size_t n = sizeof(uint32_t) * static_cast<size_t>(c_.scheduleWords);
+        secure_wipe(c_.encKeys, n);
+        if (c_.mode == 2) secure_wipe(c_.decKeys, n);
+    }
+
+private:
+    AES_Context& c_;
+};
 
 // Fills the caller's fields and expands the key; false for a bad key length.
 bool expand(AES_Context& ctx, int32_t mode, BytesView key) {
@@ -56,7 +73,7 @@ Bytes AES_Encrypt_1Block(BytesView plain, BytesView key) {
     }
     Bytes out(BLOCKSIZE_AES, '\0');
     AES_Context ctx;
-    WipeOnExit wipe(ctx);
+    KeyWipe wipe(ctx);
     if (!expand(ctx, 1, key)) {
         show("AES_Encrypt_1Block: Passwordlength is not equal to 16, 24 or 32 bytes!");
         return out;
@@ -74,7 +91,7 @@ Bytes AES_Decrypt_1Block(BytesView cipher, BytesView key) {
     }
     Bytes out(BLOCKSIZE_AES, '\0');
     AES_Context ctx;
-    WipeOnExit wipe(ctx);
+    KeyWipe wipe(ctx);
     if (!expand(ctx, 2, key)) {
         show("AES_Decrypt_1Block: Passwordlength is not equal to 16, 24 or 32 bytes!");
         return out;
@@ -92,7 +109,7 @@ Bytes AES_Encrypt_ECB(BytesView plain, BytesView key) {
     const size_t whole = plain.size() / 16;
     Bytes out(16 * (whole + 1), '\0');
     AES_Context ctx;
-    WipeOnExit wipe(ctx);
+    KeyWipe wipe(ctx);
     if (!expand(ctx, 1, key)) {
         show("AES_Encrypt_ECB: Passwordlength is not equal to 16, 24 or 32 bytes!");
         return out;
@@ -110,7 +127,7 @@ Bytes AES_Decrypt_ECB(BytesView cipher, BytesView key) {
     }
     Bytes out(cipher.size(), '\0');
     AES_Context ctx;
-    WipeOnExit wipe(ctx);
+    KeyWipe wipe(ctx);
     if (!expand(ctx, 2, key)) {
         show("AES_Decrypt_ECB: Passwordlength is not equal to 16, 24 or 32 bytes!");
         return out;
@@ -139,7 +156,7 @@ Bytes AES_Encrypt_CBC(BytesView plain, BytesView key, BytesView iv) {
         std::memcpy(chain, iv.data(), 16);
     }
     AES_Context ctx;
-    WipeOnExit wipe(ctx);
+    KeyWipe wipe(ctx);
     if (!expand(ctx, 1, key)) {
         show("AES_Encrypt_CBC: Passwordlength is not equal to 16, 24 or 32 bytes!");
         return {};
@@ -160,7 +177,7 @@ Bytes AES_Decrypt_CBC(BytesView cipher, BytesView key) {
         return {};
     }
     AES_Context ctx;
-    WipeOnExit wipe(ctx);
+    KeyWipe wipe(ctx);
     if (!expand(ctx, 2, key)) {
         show("AES_Decrypt_CBC: Passwordlength is not equal to 16, 24 or 32 bytes!");
         return {};

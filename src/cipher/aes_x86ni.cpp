@@ -12,7 +12,6 @@
 
 #include "cipher/aes_engine.h"
 #include "cipher/cipher.h"
-#include "frame/secure.h"
 
 #define ZELPH_AESNI __attribute__((target("aes,sse2,ssse3")))
 #define ZELPH_AESNI_INLINE __attribute__((target("aes,sse2,ssse3"), always_inline)) inline
@@ -55,7 +54,12 @@ struct RoundKeys {
     }
     RoundKeys(const RoundKeys&) = delete;
     RoundKeys& operator=(const RoundKeys&) = delete;
-    ~RoundKeys() { secure_wipe(k, sizeof k); }
+    // Vector stores of zero, then the array escapes to an empty asm
+    // statement, so the stores cannot be dropped as dead.
+    ZELPH_AESNI ~RoundKeys() {
+        for (int r = 0; r <= nr; ++r) k[r] = _mm_setzero_si128();
+        __asm__ __volatile__("" : : "r"(k) : "memory");
+    }
 };
 
 // SubWord (FIPS-197 5.2) of a word: AESKEYGENASSIST substitutes each byte of
