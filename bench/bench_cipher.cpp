@@ -6,7 +6,7 @@
 // Groups: ecb_enc / cbc_enc / cbc_dec with the key bits (128, 256), the
 // AES-NI engine where the processor has it; the same with a "table_" prefix
 // for the table-driven engine, whose OpenSSL rows mean its portable code only
-// when the program runs with OPENSSL_ia32cap="~0x200000200000000" (no AES-NI,
+// when the program runs with OPENSSL_ia32cap="~0x200020000000000" (no AES-NI,
 // no SSSE3; see README.md); arc4.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <benchmark/benchmark.h>
