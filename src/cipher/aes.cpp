@@ -68,71 +68,40 @@ inline uint32_t byte2(uint32_t x) { return (x >> 16) & 0xFF; }
 inline uint32_t byte1(uint32_t x) { return (x >> 8) & 0xFF; }
 inline uint32_t byte0(uint32_t x) { return x & 0xFF; }
 
-// FIPS-197 5.1 as table look-ups: SubBytes, ShiftRows and MixColumns of a
-// column are Te0[a] ^ Te1[b] ^ Te2[c] ^ Te3[d] over the bytes that ShiftRows
-// brings into it.
-inline void encrypt_block(const AES_Context& c, const char* in, char* out) {
-    const uint32_t* rk = c.encKeys;
-    const uint32_t* T = c.Te0;  // Te1 = T + 256, Te2 = T + 512, Te3 = T + 768
-    uint32_t s0 = load_be32(in) ^ rk[0];
-    uint32_t s1 = load_be32(in + 4) ^ rk[1];
-    uint32_t s2 = load_be32(in + 8) ^ rk[2];
-    uint32_t s3 = load_be32(in + 12) ^ rk[3];
-    for (int r = 1; r < c.rounds; ++r) {
+// One block through all rounds, FIPS-197 5.1 as table look-ups: SubBytes,
+// ShiftRows and MixColumns of column j are T0[a] ^ T1[b] ^ T2[c] ^ T3[d] over
+// the bytes that the row shift brings into it, the top byte of s_j and the
+// next ones of s_(j+A), s_(j+2), s_(j+B) (mod 4). The cipher shifts with
+// A = 1, B = 3; the equivalent inverse cipher (FIPS-197 5.3.5) with A = 3,
+// B = 1, the Td tables, the inverse S-box and the transformed schedule.
+// T is the first of four consecutive tables. The input is read completely
+// before the output is written.
+template <int A, int B>
+inline void crypt_block(const uint32_t* rk, const uint32_t* T, const uint8_t* S, int rounds, const char* in,
+                        char* out) {
+    uint32_t s[4], t[4];
+    for (int j = 0; j < 4; ++j) s[j] = load_be32(in + 4 * j) ^ rk[j];
+    for (int r = 1; r < rounds; ++r) {
         rk += 4;
-        const uint32_t t0 =
-            T[byte3(s0)] ^ T[256 + byte2(s1)] ^ T[512 + byte1(s2)] ^ T[768 + byte0(s3)] ^ rk[0];
-        const uint32_t t1 =
-            T[byte3(s1)] ^ T[256 + byte2(s2)] ^ T[512 + byte1(s3)] ^ T[768 + byte0(s0)] ^ rk[1];
-        const uint32_t t2 =
-            T[byte3(s2)] ^ T[256 + byte2(s3)] ^ T[512 + byte1(s0)] ^ T[768 + byte0(s1)] ^ rk[2];
-        const uint32_t t3 =
-            T[byte3(s3)] ^ T[256 + byte2(s0)] ^ T[512 + byte1(s1)] ^ T[768 + byte0(s2)] ^ rk[3];
-        s0 = t0, s1 = t1, s2 = t2, s3 = t3;
+        for (int j = 0; j < 4; ++j)
+            t[j] = T[byte3(s[j])] ^ T[256 + byte2(s[(j + A) & 3])] ^ T[512 + byte1(s[(j + 2) & 3])] ^
+                   T[768 + byte0(s[(j + B) & 3])] ^ rk[j];
+        for (int j = 0; j < 4; ++j) s[j] = t[j];
     }
     rk += 4;
-    const uint8_t* S = c.sbox;
-    auto last = [S](uint32_t a, uint32_t b, uint32_t d, uint32_t e) {
-        return uint32_t(S[byte3(a)]) << 24 | uint32_t(S[byte2(b)]) << 16 | uint32_t(S[byte1(d)]) << 8 |
-               uint32_t(S[byte0(e)]);
-    };
-    store_be32(out, last(s0, s1, s2, s3) ^ rk[0]);
-    store_be32(out + 4, last(s1, s2, s3, s0) ^ rk[1]);
-    store_be32(out + 8, last(s2, s3, s0, s1) ^ rk[2]);
-    store_be32(out + 12, last(s3, s0, s1, s2) ^ rk[3]);
+    for (int j = 0; j < 4; ++j) {
+        const uint32_t w = uint32_t(S[byte3(s[j])]) << 24 | uint32_t(S[byte2(s[(j + A) & 3])]) << 16 |
+                           uint32_t(S[byte1(s[(j + 2) & 3])]) << 8 | uint32_t(S[byte0(s[(j + B) & 3])]);
+        store_be32(out + 4 * j, w ^ rk[j]);
+    }
 }
 
-// The equivalent inverse cipher (FIPS-197 5.3.5): the same shape with the Td
-// tables, the inverse row shift and the transformed schedule decKeys.
+inline void encrypt_block(const AES_Context& c, const char* in, char* out) {
+    crypt_block<1, 3>(c.encKeys, c.Te0, c.sbox, c.rounds, in, out);
+}
+
 inline void decrypt_block(const AES_Context& c, const char* in, char* out) {
-    const uint32_t* rk = c.decKeys;
-    const uint32_t* T = c.Td0;  // Td1 = T + 256, ...
-    uint32_t s0 = load_be32(in) ^ rk[0];
-    uint32_t s1 = load_be32(in + 4) ^ rk[1];
-    uint32_t s2 = load_be32(in + 8) ^ rk[2];
-    uint32_t s3 = load_be32(in + 12) ^ rk[3];
-    for (int r = 1; r < c.rounds; ++r) {
-        rk += 4;
-        const uint32_t t0 =
-            T[byte3(s0)] ^ T[256 + byte2(s3)] ^ T[512 + byte1(s2)] ^ T[768 + byte0(s1)] ^ rk[0];
-        const uint32_t t1 =
-            T[byte3(s1)] ^ T[256 + byte2(s0)] ^ T[512 + byte1(s3)] ^ T[768 + byte0(s2)] ^ rk[1];
-        const uint32_t t2 =
-            T[byte3(s2)] ^ T[256 + byte2(s1)] ^ T[512 + byte1(s0)] ^ T[768 + byte0(s3)] ^ rk[2];
-        const uint32_t t3 =
-            T[byte3(s3)] ^ T[256 + byte2(s2)] ^ T[512 + byte1(s1)] ^ T[768 + byte0(s0)] ^ rk[3];
-        s0 = t0, s1 = t1, s2 = t2, s3 = t3;
-    }
-    rk += 4;
-    const uint8_t* S = c.invSbox;
-    auto last = [S](uint32_t a, uint32_t b, uint32_t d, uint32_t e) {
-        return uint32_t(S[byte3(a)]) << 24 | uint32_t(S[byte2(b)]) << 16 | uint32_t(S[byte1(d)]) << 8 |
-               uint32_t(S[byte0(e)]);
-    };
-    store_be32(out, last(s0, s3, s2, s1) ^ rk[0]);
-    store_be32(out + 4, last(s1, s0, s3, s2) ^ rk[1]);
-    store_be32(out + 8, last(s2, s1, s0, s3) ^ rk[2]);
-    store_be32(out + 12, last(s3, s2, s1, s0) ^ rk[3]);
+    crypt_block<3, 1>(c.decKeys, c.Td0, c.invSbox, c.rounds, in, out);
 }
 
 uint32_t sub_word(const uint8_t* S, uint32_t t) {
@@ -145,23 +114,13 @@ uint32_t sub_word(const uint8_t* S, uint32_t t) {
 // InvMixColumn(w) is Td0[S[b3]] ^ Td1[S[b2]] ^ Td2[S[b1]] ^ Td3[S[b0]]: the
 // Td tables undo the S-box that the look-up through S puts in front.
 void table_expand(AES_Context& c) {
-    const int nk = c.rounds - 6;
-    const int words = c.scheduleWords;
-    uint32_t* w = c.encKeys;
-    for (int i = 0; i < nk; ++i) w[i] = load_be32(c.keyAddress + 4 * i);
-    for (int i = nk; i < words; ++i) {
-        uint32_t t = w[i - 1];
-        if (i % nk == 0)
-            t = sub_word(c.sbox, (t << 8) | (t >> 24)) ^ c.Rcon[i / nk - 1];
-        else if (nk == 8 && i % 8 == 4)
-            t = sub_word(c.sbox, t);
-        w[i] = w[i - nk] ^ t;
-    }
+    const uint8_t* S = c.sbox;
+    aes::expand_encryption_keys(c, [S](uint32_t t) { return sub_word(S, t); });
+    const uint32_t* w = c.encKeys;
     if (c.mode != 2) return;
     const int nr = c.rounds;
     uint32_t* dk = c.decKeys;
     const uint32_t* T = c.Td0;
-    const uint8_t* S = c.sbox;
     for (int j = 0; j < 4; ++j) {
         dk[j] = w[4 * nr + j];
         dk[4 * nr + j] = w[j];

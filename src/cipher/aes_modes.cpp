@@ -64,42 +64,40 @@ void remove_pad(Bytes& out) {
     if (a >= 1 && a <= out.size()) out.resize(out.size() - a);
 }
 
-}  // namespace
-
-Bytes AES_Encrypt_1Block(BytesView plain, BytesView key) {
-    if (plain.size() != BLOCKSIZE_AES) {
-        show("AES_Encrypt_1Block: PlainTextlength not equal to blocksize");
+// The two single-block routines: the length check, then 16 zero bytes that
+// the key check leaves as they are or one block call fills.
+Bytes one_block(int32_t mode, BytesView in, BytesView key, std::string_view length_message,
+                std::string_view key_message) {
+    if (in.size() != BLOCKSIZE_AES) {
+        show(length_message);
         return {};
     }
     Bytes out(BLOCKSIZE_AES, '\0');
     AES_Context ctx;
     KeyWipe wipe(ctx);
-    if (!expand(ctx, 1, key)) {
-        show("AES_Encrypt_1Block: Passwordlength is not equal to 16, 24 or 32 bytes!");
+    if (!expand(ctx, mode, key)) {
+        show(key_message);
         return out;
     }
-    ctx.inputAddress = plain.data();
+    ctx.inputAddress = in.data();
     ctx.outputAddress = out.data();
-    AES_EncryptBlock(ctx);
+    if (mode == 1)
+        AES_EncryptBlock(ctx);
+    else
+        AES_DecryptBlock(ctx);
     return out;
 }
 
+}  // namespace
+
+Bytes AES_Encrypt_1Block(BytesView plain, BytesView key) {
+    return one_block(1, plain, key, "AES_Encrypt_1Block: PlainTextlength not equal to blocksize",
+                     "AES_Encrypt_1Block: Passwordlength is not equal to 16, 24 or 32 bytes!");
+}
+
 Bytes AES_Decrypt_1Block(BytesView cipher, BytesView key) {
-    if (cipher.size() != BLOCKSIZE_AES) {
-        show("AES_Decrypt_1Block: CipherText not equal to blocksize");
-        return {};
-    }
-    Bytes out(BLOCKSIZE_AES, '\0');
-    AES_Context ctx;
-    KeyWipe wipe(ctx);
-    if (!expand(ctx, 2, key)) {
-        show("AES_Decrypt_1Block: Passwordlength is not equal to 16, 24 or 32 bytes!");
-        return out;
-    }
-    ctx.inputAddress = cipher.data();
-    ctx.outputAddress = out.data();
-    AES_DecryptBlock(ctx);
-    return out;
+    return one_block(2, cipher, key, "AES_Decrypt_1Block: CipherText not equal to blocksize",
+                     "AES_Decrypt_1Block: Passwordlength is not equal to 16, 24 or 32 bytes!");
 }
 
 Bytes AES_Encrypt_ECB(BytesView plain, BytesView key) {

@@ -70,22 +70,9 @@ ZELPH_AESNI uint32_t sub_word(uint32_t t) {
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_aeskeygenassist_si128(v, 0)));
 }
 
-constexpr uint32_t kRcon[10] = {0x01000000, 0x02000000, 0x04000000, 0x08000000, 0x10000000,
-                                0x20000000, 0x40000000, 0x80000000, 0x1B000000, 0x36000000};
-
 ZELPH_AESNI void ni_expand(AES_Context& c) {
-    const int nk = c.rounds - 6;
-    const int words = c.scheduleWords;
-    uint32_t* w = c.encKeys;
-    for (int i = 0; i < nk; ++i) w[i] = load_be32(c.keyAddress + 4 * i);
-    for (int i = nk; i < words; ++i) {
-        uint32_t t = w[i - 1];
-        if (i % nk == 0)
-            t = sub_word((t << 8) | (t >> 24)) ^ kRcon[i / nk - 1];
-        else if (nk == 8 && i % 8 == 4)
-            t = sub_word(t);
-        w[i] = w[i - nk] ^ t;
-    }
+    aes::expand_encryption_keys(c, sub_word);
+    const uint32_t* w = c.encKeys;
     if (c.mode != 2) return;
     const int nr = c.rounds;
     uint32_t* dk = c.decKeys;

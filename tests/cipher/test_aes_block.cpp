@@ -32,23 +32,23 @@ bool same_context(const AES_Context& a, const AES_Context& b) {
            a.Td0 == b.Td0 && a.Td1 == b.Td1 && a.Td2 == b.Td2 && a.Td3 == b.Td3 && a.Rcon == b.Rcon;
 }
 
-std::string encrypt_block(const AES_Context& ctx, const std::string& in) {
+// One block through AES_EncryptBlock or AES_DecryptBlock.
+std::string block_call(const AES_Context& ctx, const std::string& in, bool decrypt) {
     std::string out(16, '\0');
     AES_Context c = ctx;
     c.inputAddress = in.data();
     c.outputAddress = out.data();
-    AES_EncryptBlock(c);
+    if (decrypt)
+        AES_DecryptBlock(c);
+    else
+        AES_EncryptBlock(c);
     return out;
 }
 
-std::string decrypt_block(const AES_Context& ctx, const std::string& in) {
-    std::string out(16, '\0');
-    AES_Context c = ctx;
-    c.inputAddress = in.data();
-    c.outputAddress = out.data();
-    AES_DecryptBlock(c);
-    return out;
+std::string encrypt_block(const AES_Context& ctx, const std::string& in) {
+    return block_call(ctx, in, false);
 }
+std::string decrypt_block(const AES_Context& ctx, const std::string& in) { return block_call(ctx, in, true); }
 
 TEST(AesTables, BadKeyLengthChangesNothingAndBuildsNoTables) {
     for (const int32_t len : {0, 15, 17, 31, 33, -16, 64}) {
