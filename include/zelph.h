@@ -395,7 +395,8 @@ ZP_DECL int32_t ZP_API ZP_DECRYPT_AES_1BLOCK(const int32_t* d, const int32_t* k,
 
 /* register r := ECB encryption of register d (any length, also empty),
  * padded: L + n bytes. Result 1 (bad key length), error bit 0x100. Every
- * call draws n - 1 numbers from the uniform source. */
+ * call draws n - 1 numbers from the uniform source. A result that would pass
+ * 2^31 - 1 bytes cannot be held by a register: -1, nothing written, no draw. */
 ZP_DECL int32_t ZP_API ZP_ENCRYPT_AES_ECB(const int32_t* d, const int32_t* k, const int32_t* r);
 
 /* register r := ECB decryption of register d, pad removed. Result 1 (bad key
@@ -410,8 +411,9 @@ ZP_DECL int32_t ZP_API ZP_DECRYPT_AES_ECB(const int32_t* d, const int32_t* k, co
  * XORed with a byte of the operating system's cryptographic generator: the
  * uniform source alone is predictable, and a predictable IV breaks CBC
  * against chosen plaintext. When the system generator fails the call returns
- * -1 and nothing changes, the uniform source included. Result 1 (bad key
- * length) or 2 (v neither empty nor 16 bytes), error bit 0x40. */
+ * -1 and nothing changes, the uniform source included; so does a result that
+ * would pass 2^31 - 1 bytes. Result 1 (bad key length) or 2 (v neither empty
+ * nor 16 bytes), error bit 0x40. */
 ZP_DECL int32_t ZP_API ZP_ENCRYPT_AES_CBC(const int32_t* d, const int32_t* k, const int32_t* v,
                                          const int32_t* r);
 
@@ -434,7 +436,9 @@ ZP_DECL int32_t ZP_API ZP_DECRYPT_AES_CBC(const int32_t* d, const int32_t* k, co
  * under the uncut key. An empty key, or empty data with *n <= 0: register r
  * := empty, result 1 and error bit 0x8000 (this replaces a 2). Empty data with
  * *n > 0 and a key: register r := empty, result 0. Data that is also the key
- * is read before the cut; with k = r the register ends holding the result. */
+ * is read before the cut; with k = r the register ends holding the result.
+ * The discard costs a few nanoseconds a byte: the largest *n, 2^31 - 1,
+ * takes seconds. */
 ZP_DECL int32_t ZP_API ZP_ENCRYPT_ARC4(const int32_t* d, const int32_t* k, const int32_t* r,
                                       const int32_t* n);
 

@@ -5,6 +5,7 @@
 // last, so any register may be data, key and destination at once.
 #include "cipher/cipher.h"
 
+#include <limits>
 #include <utility>
 
 #include "exports/guard.h"
@@ -14,11 +15,18 @@ using namespace zelph;
 
 namespace {
 
+// A register's length is a signed 32-bit count, so an encryption whose
+// result would pass 2^31 - 1 bytes (pad and IV added to a register near that
+// size) is refused with -1 before any work.
+constexpr size_t kMaxRegisterBytes = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+
+size_t padded_length(size_t n) { return n - n % BLOCKSIZE_AES + BLOCKSIZE_AES; }
+
 // The shape of five of the six AES exports: key check (1), data check (2),
 // then register r := the routine's result.
-template <class Routine, class DataOk>
+template <class DataOk>
 int32_t aes_export(const int32_t* d, const int32_t* k, const int32_t* r, uint32_t bit, DataOk data_ok,
-                   Routine routine) {
+                   Bytes (*routine)(BytesView, BytesView)) {
     return guarded([&] {
         const Bytes& data = reg(d);
         const Bytes& key = reg(k);
@@ -31,6 +39,7 @@ int32_t aes_export(const int32_t* d, const int32_t* k, const int32_t* r, uint32_
             raise_error(bit);
             return 2;
         }
+        if (routine == AES_Encrypt_ECB && padded_length(data.size()) > kMaxRegisterBytes) throw BadArgument{};
         Bytes out = routine(data, key);
         dest = std::move(out);
         return 0;
@@ -102,6 +111,7 @@ int32_t ZP_API ZP_ENCRYPT_AES_CBC(const int32_t* d, const int32_t* k, const int3
             raise_error(kErrEncryptAesCbc);
             return 2;
         }
+        if (padded_length(data.size()) + BLOCKSIZE_AES > kMaxRegisterBytes) throw BadArgument{};
         Bytes out = AES_Encrypt_CBC(data, key, iv);
         dest = std::move(out);
         return 0;
