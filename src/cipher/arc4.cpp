@@ -7,19 +7,21 @@ namespace zelph {
 
 namespace {
 
-// The permutation and the two indices.
+// The permutation and the two indices. Entries are held as 32-bit words:
+// with byte entries every swap is a pair of partial-register writes, which
+// costs about a fifth of the speed.
 struct Arc4State {
-    uint8_t s[256];
+    uint32_t s[256];
     uint32_t i, j;
 };
 
 void arc4_init(Arc4State& st, BytesView key) {
-    for (uint32_t x = 0; x < 256; ++x) st.s[x] = static_cast<uint8_t>(x);
+    for (uint32_t x = 0; x < 256; ++x) st.s[x] = x;
     const size_t len = key.size();
     uint32_t j = 0;
     size_t k = 0;
     for (uint32_t i = 0; i < 256; ++i) {
-        const uint8_t si = st.s[i];
+        const uint32_t si = st.s[i];
         j = (j + si + byte_at(key, k)) & 0xFF;  // K[i] = key[i mod len]
         if (++k == len) k = 0;
         st.s[i] = st.s[j];
@@ -30,13 +32,13 @@ void arc4_init(Arc4State& st, BytesView key) {
 }
 
 // One step of the generator: the next keystream byte.
-inline uint32_t arc4_next(uint8_t* s, uint32_t& i, uint32_t& j) {
+inline uint32_t arc4_next(uint32_t* s, uint32_t& i, uint32_t& j) {
     i = (i + 1) & 0xFF;
     const uint32_t si = s[i];
     j = (j + si) & 0xFF;
     const uint32_t sj = s[j];
-    s[i] = static_cast<uint8_t>(sj);
-    s[j] = static_cast<uint8_t>(si);
+    s[i] = sj;
+    s[j] = si;
     return s[(si + sj) & 0xFF];
 }
 
