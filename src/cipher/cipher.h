@@ -44,7 +44,9 @@ struct AES_Context {
 };
 
 // Builds the process-wide tables (Te0..Te3, Td0..Td3, S-box, inverse S-box,
-// Rcon) from the stored S-box, if they do not exist yet.
+// Rcon) from the stored S-box, if they do not exist yet. Like every user of
+// process-wide state, the caller holds the export lock, so the tables are
+// built once even when hosts call from several threads; read-only after.
 void AES_BuildTables();
 
 // True once the tables exist (the first successful key expansion builds them).
@@ -63,6 +65,10 @@ void AES_DecryptBlock(const AES_Context& ctx);
 // the uniform source (0..255, in order) and a last byte holding the count.
 // Decryption removes as many bytes as the last byte says when that is 1 to
 // the decrypted length. A CBC ciphertext carries its IV as the last 16 bytes.
+// Messages are "<routine>: <problem>"; the key message of AES_Decrypt_1Block
+// and the IV message of AES_Encrypt_CBC, whose wording is ours, follow the
+// others: "...: Passwordlength is not equal to 16, 24 or 32 bytes!" and
+// "AES_Encrypt_CBC: IVlength is not equal to 0 or 16 bytes!".
 
 Bytes AES_Encrypt_1Block(BytesView plain, BytesView key);
 Bytes AES_Decrypt_1Block(BytesView cipher, BytesView key);
