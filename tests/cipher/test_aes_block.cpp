@@ -162,6 +162,12 @@ TEST_P(AesBlock, RandomKeysAndBlocksAgreeWithOpenSsl) {
     }
 }
 
+// Hosts get the constant-time engine wherever the processor has it.
+TEST(AesEngines, DefaultIsAesNiWhereAvailable) {
+    EXPECT_EQ(aes_engine(), aes_engine_available(AesEngine::aesni) ? AesEngine::aesni : AesEngine::table);
+    EXPECT_TRUE(aes_engine_available(AesEngine::table));
+}
+
 // The engines fill the context identically (the AES-NI engine expands the key
 // with its own instructions).
 TEST(AesEngines, SameScheduleFromBothEngines) {
