@@ -543,11 +543,90 @@ ZP_DECL int32_t ZP_API ZP_DH_STEP2(const int32_t* p, const int32_t* y, const int
 
 /* ---- AES ------------------------------------------------------------------- */
 
-/* AES-128/192/256: single block, ECB and CBC. */
+/* AES-128/192/256 (FIPS-197): single block, ECB and CBC. The key is a
+ * register of exactly 16, 24 or 32 bytes, used as it stands (no derivation).
+ * Each export checks, in this order, the key length (result 1) and then the
+ * data length (result 2, where stated); a failed check ORs the export's bit
+ * into the global error word and changes no register. On success the
+ * destination receives the result (0); no input register changes, and any
+ * register may be data, key and destination at once. Decrypting with a wrong
+ * key, or bytes that no encryption made, is not detected: the result is the
+ * deciphered bytes less what their last byte says to remove.
+ *
+ * Padding (ECB and CBC encryption): a plaintext of L bytes gets n = 16 -
+ * (L mod 16) bytes, 1 to 16: n - 1 filler bytes drawn from the library's
+ * uniform source (not secret, not checked on decryption) and then the byte n.
+ * Pad removal: when the last decrypted byte a is 1 to the decrypted length
+ * the last a bytes go, otherwise (0, or larger) nothing does; a is not
+ * compared with 16 and the removed bytes are not inspected.
+ *
+ * Engines: on processors with the AES instructions (x86, 32- and 64-bit) the
+ * library uses them, in constant time. Elsewhere it uses the table-driven
+ * cipher, whose table look-ups depend on key and data, so it is NOT
+ * constant-time: a program that shares the processor's caches may learn key
+ * bits from its timing. Both give the same bytes. The round keys are wiped
+ * after every call. */
+
+/* register r := AES(register d) under key k; d must be exactly 16 bytes.
+ * Result 1 (bad key length) or 2 (d not 16 bytes), error bit 0x400. */
+ZP_DECL int32_t ZP_API ZP_ENCRYPT_AES_1BLOCK(const int32_t* d, const int32_t* k, const int32_t* r);
+
+/* register r := AES^-1(register d) under key k; d must be exactly 16 bytes.
+ * Result 1 or 2 as above, error bit 0x800. */
+ZP_DECL int32_t ZP_API ZP_DECRYPT_AES_1BLOCK(const int32_t* d, const int32_t* k, const int32_t* r);
+
+/* register r := ECB encryption of register d (any length, also empty),
+ * padded: L + n bytes. Result 1 (bad key length), error bit 0x100. Every
+ * call draws n - 1 numbers from the uniform source. A result that would pass
+ * 2^31 - 1 bytes cannot be held by a register: -1, nothing written, no draw. */
+ZP_DECL int32_t ZP_API ZP_ENCRYPT_AES_ECB(const int32_t* d, const int32_t* k, const int32_t* r);
+
+/* register r := ECB decryption of register d, pad removed. Result 1 (bad key
+ * length) or 2 (length of d not a multiple of 16; empty passes and gives an
+ * empty result), error bit 0x200. */
+ZP_DECL int32_t ZP_API ZP_DECRYPT_AES_ECB(const int32_t* d, const int32_t* k, const int32_t* r);
+
+/* register r := C1 .. Cm IV: the CBC encryption of the padded register d
+ * (C0 = IV, Ci = AES(Pi xor Ci-1)) followed by the 16-byte IV, L + n + 16
+ * bytes. Register v holds the IV: exactly 16 bytes, or empty for a random IV.
+ * A random IV is 16 draws from the uniform source (after the pad's), each
+ * XORed with a byte of the operating system's cryptographic generator: the
+ * uniform source alone is predictable, and a predictable IV breaks CBC
+ * against chosen plaintext. When the system generator fails the call returns
+ * -1 and nothing changes, the uniform source included; so does a result that
+ * would pass 2^31 - 1 bytes. Result 1 (bad key length) or 2 (v neither empty
+ * nor 16 bytes), error bit 0x40. */
+ZP_DECL int32_t ZP_API ZP_ENCRYPT_AES_CBC(const int32_t* d, const int32_t* k, const int32_t* v,
+                                         const int32_t* r);
+
+/* register r := CBC decryption of register d, whose last 16 bytes are the IV
+ * (they are not decrypted), pad removed; d of 0 or 16 bytes gives an empty
+ * result. Result 1 (bad key length) or 2 (length of d not a multiple of 16),
+ * error bit 0x80. */
+ZP_DECL int32_t ZP_API ZP_DECRYPT_AES_CBC(const int32_t* d, const int32_t* k, const int32_t* r);
 
 /* ---- ARC4 ------------------------------------------------------------------ */
 
-/* The ARC4 stream cipher, with an optional keystream discard. */
+/* The ARC4 stream cipher (RC4), with an optional keystream discard. ARC4 is
+ * its own inverse: both exports do the same. It is a broken cipher, kept for
+ * compatibility; its state is wiped after every call. */
+
+/* register r := register d enciphered under key k after the first *n
+ * keystream bytes are thrown away (*n <= 0: none; *n is only read). ARC4
+ * reads at most 256 key bytes: a longer key register is cut to its first 256
+ * bytes in place, error bit 0x8000, result 2, and the output is the same as
+ * under the uncut key. An empty key, or empty data with *n <= 0: register r
+ * := empty, result 1 and error bit 0x8000 (this replaces a 2). Empty data with
+ * *n > 0 and a key: register r := empty, result 0. Data that is also the key
+ * is read before the cut; with k = r the register ends holding the result.
+ * The discard costs a few nanoseconds a byte: the largest *n, 2^31 - 1,
+ * takes seconds. */
+ZP_DECL int32_t ZP_API ZP_ENCRYPT_ARC4(const int32_t* d, const int32_t* k, const int32_t* r,
+                                      const int32_t* n);
+
+/* The same operation as ZP_ENCRYPT_ARC4, with the same results and bit. */
+ZP_DECL int32_t ZP_API ZP_DECRYPT_ARC4(const int32_t* d, const int32_t* k, const int32_t* r,
+                                      const int32_t* n);
 
 /* ---- Digests --------------------------------------------------------------- */
 
@@ -586,6 +665,19 @@ ZP_DECL int32_t ZP_API ZP_HASH_SHA_256(const int32_t* a, const int32_t* r);
  * and returns the number of comparisons that did not match. They take no
  * argument, read and write no register, set no error bit and may run any
  * number of times in any order. */
+
+/* Twelve AES vectors through the mode routines: FIPS-197 C.1-C.3 and the
+ * first block of SP 800-38A F.1.1/F.1.3/F.1.5 single-block, two blocks of
+ * those ECB examples, three blocks of the CBC examples F.2.1/F.2.3/F.2.5 with
+ * their IV. Each counts a failed encryption and a failed decryption (of the
+ * whole output, pad block and IV included) separately: 0 to 24. Changes no
+ * register and no error bit; the uniform source stands 90 draws further on
+ * (the ECB and CBC pads). */
+ZP_DECL int32_t ZP_API ZP_CHECKTESTVECTORS_AES(void);
+
+/* The five vectors of the Arcfour Internet-Draft, each enciphered and
+ * deciphered without discard: 0 to 10. */
+ZP_DECL int32_t ZP_API ZP_CHECKTESTVECTORS_ARC4(void);
 
 /* The seven messages of the RFC 1321 test suite (A.5), each through one
  * update: "a", the empty message, "abc", "message digest", the alphabet,

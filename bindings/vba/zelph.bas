@@ -78,10 +78,20 @@ Option Explicit
     Public Declare PtrSafe Function ZP_DH_GENPARAMS_V1 Lib "ZELPH.dll" (ByRef bits As Long, ByRef p As Long, ByRef g As Long) As Long
     Public Declare PtrSafe Function ZP_DH_STEP1 Lib "ZELPH.dll" (ByRef p As Long, ByRef g As Long, ByRef x As Long, ByRef y As Long) As Long
     Public Declare PtrSafe Function ZP_DH_STEP2 Lib "ZELPH.dll" (ByRef p As Long, ByRef y As Long, ByRef x As Long, ByRef k As Long) As Long
+    Public Declare PtrSafe Function ZP_ENCRYPT_AES_1BLOCK Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef r As Long) As Long
+    Public Declare PtrSafe Function ZP_DECRYPT_AES_1BLOCK Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef r As Long) As Long
+    Public Declare PtrSafe Function ZP_ENCRYPT_AES_ECB Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef r As Long) As Long
+    Public Declare PtrSafe Function ZP_DECRYPT_AES_ECB Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef r As Long) As Long
+    Public Declare PtrSafe Function ZP_ENCRYPT_AES_CBC Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef v As Long, ByRef r As Long) As Long
+    Public Declare PtrSafe Function ZP_DECRYPT_AES_CBC Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef r As Long) As Long
+    Public Declare PtrSafe Function ZP_ENCRYPT_ARC4 Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef r As Long, ByRef n As Long) As Long
+    Public Declare PtrSafe Function ZP_DECRYPT_ARC4 Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef r As Long, ByRef n As Long) As Long
     Public Declare PtrSafe Function ZP_HASH_CRC32 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
     Public Declare PtrSafe Function ZP_HASH_MD5 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
     Public Declare PtrSafe Function ZP_HASH_SHA_1 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
     Public Declare PtrSafe Function ZP_HASH_SHA_256 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
+    Public Declare PtrSafe Function ZP_CHECKTESTVECTORS_AES Lib "ZELPH.dll" () As Long
+    Public Declare PtrSafe Function ZP_CHECKTESTVECTORS_ARC4 Lib "ZELPH.dll" () As Long
     Public Declare PtrSafe Function ZP_CHECKTESTVECTORS_MD5 Lib "ZELPH.dll" () As Long
     Public Declare PtrSafe Function ZP_CHECKTESTVECTORS_SHA_1 Lib "ZELPH.dll" () As Long
     Public Declare PtrSafe Function ZP_CHECKTESTVECTORS_SHA_256 Lib "ZELPH.dll" () As Long
@@ -154,10 +164,20 @@ Option Explicit
     Public Declare Function ZP_DH_GENPARAMS_V1 Lib "ZELPH.dll" (ByRef bits As Long, ByRef p As Long, ByRef g As Long) As Long
     Public Declare Function ZP_DH_STEP1 Lib "ZELPH.dll" (ByRef p As Long, ByRef g As Long, ByRef x As Long, ByRef y As Long) As Long
     Public Declare Function ZP_DH_STEP2 Lib "ZELPH.dll" (ByRef p As Long, ByRef y As Long, ByRef x As Long, ByRef k As Long) As Long
+    Public Declare Function ZP_ENCRYPT_AES_1BLOCK Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef r As Long) As Long
+    Public Declare Function ZP_DECRYPT_AES_1BLOCK Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef r As Long) As Long
+    Public Declare Function ZP_ENCRYPT_AES_ECB Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef r As Long) As Long
+    Public Declare Function ZP_DECRYPT_AES_ECB Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef r As Long) As Long
+    Public Declare Function ZP_ENCRYPT_AES_CBC Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef v As Long, ByRef r As Long) As Long
+    Public Declare Function ZP_DECRYPT_AES_CBC Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef r As Long) As Long
+    Public Declare Function ZP_ENCRYPT_ARC4 Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef r As Long, ByRef n As Long) As Long
+    Public Declare Function ZP_DECRYPT_ARC4 Lib "ZELPH.dll" (ByRef d As Long, ByRef k As Long, ByRef r As Long, ByRef n As Long) As Long
     Public Declare Function ZP_HASH_CRC32 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
     Public Declare Function ZP_HASH_MD5 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
     Public Declare Function ZP_HASH_SHA_1 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
     Public Declare Function ZP_HASH_SHA_256 Lib "ZELPH.dll" (ByRef a As Long, ByRef r As Long) As Long
+    Public Declare Function ZP_CHECKTESTVECTORS_AES Lib "ZELPH.dll" () As Long
+    Public Declare Function ZP_CHECKTESTVECTORS_ARC4 Lib "ZELPH.dll" () As Long
     Public Declare Function ZP_CHECKTESTVECTORS_MD5 Lib "ZELPH.dll" () As Long
     Public Declare Function ZP_CHECKTESTVECTORS_SHA_1 Lib "ZELPH.dll" () As Long
     Public Declare Function ZP_CHECKTESTVECTORS_SHA_256 Lib "ZELPH.dll" () As Long

@@ -1,0 +1,141 @@
+// AES and ARC4 exports, and the two cipher self-tests. Each body checks the
+// register lengths in the documented order before any work, so the mode
+// routines' own checks (and their message boxes) never fire from here; the
+// result is built from views of the registers and moved into the destination
+// last, so any register may be data, key and destination at once.
+#include "cipher/cipher.h"
+
+#include <limits>
+#include <utility>
+
+#include "exports/guard.h"
+#include "zelph.h"
+
+using namespace zelph;
+
+namespace {
+
+// A register's length is a signed 32-bit count, so an encryption whose
+// result would pass 2^31 - 1 bytes (pad and IV added to a register near that
+// size) is refused with -1 before any work.
+constexpr size_t kMaxRegisterBytes = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+
+size_t padded_length(size_t n) { return n - n % BLOCKSIZE_AES + BLOCKSIZE_AES; }
+
+// The shape of five of the six AES exports: key check (1), data check (2),
+// then register r := the routine's result.
+template <class DataOk>
+int32_t aes_export(const int32_t* d, const int32_t* k, const int32_t* r, uint32_t bit, DataOk data_ok,
+                   Bytes (*routine)(BytesView, BytesView)) {
+    return guarded([&] {
+        const Bytes& data = reg(d);
+        const Bytes& key = reg(k);
+        Bytes& dest = reg(r);
+        if (!aes_key_length_ok(key.size())) {
+            raise_error(bit);
+            return 1;
+        }
+        if (!data_ok(data.size())) {
+            raise_error(bit);
+            return 2;
+        }
+        if (routine == AES_Encrypt_ECB && padded_length(data.size()) > kMaxRegisterBytes) throw BadArgument{};
+        Bytes out = routine(data, key);
+        dest = std::move(out);
+        return 0;
+    });
+}
+
+bool one_block(size_t n) { return n == BLOCKSIZE_AES; }
+bool whole_blocks(size_t n) { return n % BLOCKSIZE_AES == 0; }
+bool any_length(size_t) { return true; }
+
+int32_t arc4_export(const int32_t* d, const int32_t* k, const int32_t* r, const int32_t* n) {
+    return guarded([&] {
+        const Bytes& data = reg(d);
+        Bytes& key = reg(k);
+        Bytes& dest = reg(r);
+        const int32_t discard = arg(n);
+        // ARC4 reads no key byte past the 256th, so the result can be made
+        // from the uncut key first; data that is also the key is thereby read
+        // before the cut, as a copy taken first would be.
+        const bool cut = key.size() > 256;
+        // Empty data with a discard still enciphers the discarded bytes: the
+        // result is then empty, but it is no failure.
+        const bool nothing = key.empty() || (data.empty() && discard <= 0);
+        Bytes out = arc4_with_discard(data, key, discard);
+        if (cut) {
+            key.resize(256);
+            raise_error(kErrArc4);
+        }
+        dest = std::move(out);
+        if (nothing) {
+            raise_error(kErrArc4);
+            return 1;
+        }
+        return cut ? 2 : 0;
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t ZP_API ZP_ENCRYPT_AES_1BLOCK(const int32_t* d, const int32_t* k, const int32_t* r) {
+    return aes_export(d, k, r, kErrEncryptAes1Block, one_block, AES_Encrypt_1Block);
+}
+
+int32_t ZP_API ZP_DECRYPT_AES_1BLOCK(const int32_t* d, const int32_t* k, const int32_t* r) {
+    return aes_export(d, k, r, kErrDecryptAes1Block, one_block, AES_Decrypt_1Block);
+}
+
+int32_t ZP_API ZP_ENCRYPT_AES_ECB(const int32_t* d, const int32_t* k, const int32_t* r) {
+    return aes_export(d, k, r, kErrEncryptAesEcb, any_length, AES_Encrypt_ECB);
+}
+
+int32_t ZP_API ZP_DECRYPT_AES_ECB(const int32_t* d, const int32_t* k, const int32_t* r) {
+    return aes_export(d, k, r, kErrDecryptAesEcb, whole_blocks, AES_Decrypt_ECB);
+}
+
+int32_t ZP_API ZP_ENCRYPT_AES_CBC(const int32_t* d, const int32_t* k, const int32_t* v, const int32_t* r) {
+    return guarded([&] {
+        const Bytes& data = reg(d);
+        const Bytes& key = reg(k);
+        const Bytes& iv = reg(v);
+        Bytes& dest = reg(r);
+        if (!aes_key_length_ok(key.size())) {
+            raise_error(kErrEncryptAesCbc);
+            return 1;
+        }
+        if (!iv.empty() && iv.size() != BLOCKSIZE_AES) {
+            raise_error(kErrEncryptAesCbc);
+            return 2;
+        }
+        if (padded_length(data.size()) + BLOCKSIZE_AES > kMaxRegisterBytes) throw BadArgument{};
+        Bytes out = AES_Encrypt_CBC(data, key, iv);
+        dest = std::move(out);
+        return 0;
+    });
+}
+
+int32_t ZP_API ZP_DECRYPT_AES_CBC(const int32_t* d, const int32_t* k, const int32_t* r) {
+    return aes_export(d, k, r, kErrDecryptAesCbc, whole_blocks, AES_Decrypt_CBC);
+}
+
+int32_t ZP_API ZP_ENCRYPT_ARC4(const int32_t* d, const int32_t* k, const int32_t* r, const int32_t* n) {
+    return arc4_export(d, k, r, n);
+}
+
+int32_t ZP_API ZP_DECRYPT_ARC4(const int32_t* d, const int32_t* k, const int32_t* r, const int32_t* n) {
+    return arc4_export(d, k, r, n);
+}
+
+int32_t ZP_API ZP_CHECKTESTVECTORS_AES() {
+    return guarded([] { return z_CheckTestVectorsAES(); });
+}
+
+int32_t ZP_API ZP_CHECKTESTVECTORS_ARC4() {
+    return guarded([] { return z_CheckTestVectorsARC4(); });
+}
+
+}  // extern "C"
