@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,16 +18,6 @@ std::string message_for(int32_t bits) {
     static constexpr char kPi[] = "3141592653589793238462643383279502884197";
     const int digits = std::clamp(static_cast<int>((bits - 2) * 0.30102999), 1, 40);
     return std::string(kPi, static_cast<size_t>(digits));
-}
-
-std::string hex_of(const std::vector<unsigned char>& bytes) {
-    std::string s = "0x";
-    char two[3];
-    for (const unsigned char b : bytes) {
-        std::snprintf(two, sizeof two, "%02x", b);
-        s += two;
-    }
-    return s;
 }
 
 class Demo {
@@ -69,6 +58,8 @@ public:
 
     bool failed() const { return failed_; }
 
+    void conceal(int32_t r) { machine_.conceal(r); }
+
 private:
     std::ostream& out_;
     Machine machine_;
@@ -83,6 +74,9 @@ int run_demo(std::ostream& out, int32_t bits, int32_t rounds) {
         << ", RSA key of " << bits << " bits).\nEach call is shown with its result; the lines below it show "
         << "the registers it changed (at most 64 bytes each).\n";
     Demo d(out);
+    // The private exponent and the AES key are secrets: shown by length only.
+    d.conceal(3);
+    d.conceal(9);
     const std::string message = message_for(bits);
     const std::string b = std::to_string(bits), k = std::to_string(rounds);
 
@@ -103,15 +97,12 @@ int run_demo(std::ostream& out, int32_t bits, int32_t rounds) {
         d.same(8, 0, "RSA round trip");
     }
 
-    std::random_device rd;
-    std::vector<unsigned char> key(32);
-    for (unsigned char& c : key) c = static_cast<unsigned char>(rd() & 0xff);
-    if (d.step("AES-256-CBC: register 9 := a fresh random key, register 10 := empty (a random IV), register "
-               "11 := "
-               "the ciphertext of register 0 with its IV appended, register 12 := its decryption",
-               {"ZP_PUTREGADD(" + hex_of(key) + ", 32, 9)", "ZP_REGCLEAR(10)",
-                "ZP_ENCRYPT_AES_CBC(0, 9, 10, 11)", "ZP_DECRYPT_AES_CBC(11, 9, 12)"},
-               text)) {
+    if (d.step(
+            "AES-256-CBC: register 9 := a fresh random 256-bit key, register 10 := empty (a random IV), "
+            "register 11 := the ciphertext of register 0 with its IV appended, register 12 := its decryption",
+            {"ZP_GENERATERANDOM(256, 9)", "ZP_REGCLEAR(10)", "ZP_ENCRYPT_AES_CBC(0, 9, 10, 11)",
+             "ZP_DECRYPT_AES_CBC(11, 9, 12)"},
+            text)) {
         d.same(12, 0, "AES round trip");
     }
     d.step("Register 13 := the SHA-256 digest of register 0", {"ZP_HASH_SHA_256(0, 13)"}, text);

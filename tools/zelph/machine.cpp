@@ -253,7 +253,11 @@ Machine::Done Machine::execute(const Call& call) {
         snapshot(after);
         for (size_t r = 0; r < after.size(); ++r) {
             if (r >= before.size() || before[r] != after[r]) {
-                out_ << indent_ << "    r" << r << " := " << show_bytes(after[r], limit_) << '\n';
+                out_ << indent_ << "    r" << r << " := ";
+                if (concealed_.count(static_cast<int32_t>(r)) != 0)
+                    out_ << "[" << after[r].size() << "] (secret, not shown)\n";
+                else
+                    out_ << show_bytes(after[r], limit_) << '\n';
             }
         }
         if (after.size() != before.size()) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,6 +58,10 @@ public:
     // ZP_GETGLOBALERROR of the script.
     uint32_t pending_errors() const { return pending_; }
 
+    // Register r holds secret material (a private exponent, a key): the trace
+    // shows its length, never its bytes.
+    void conceal(int32_t r) { concealed_.insert(r); }
+
 private:
     std::ostream& out_;
     bool trace_;
@@ -64,6 +69,7 @@ private:
     std::string indent_;
     uint32_t pending_ = 0;
     CallWatch watch_;
+    std::set<int32_t> concealed_;
 };
 
 }  // namespace zelph_cli
