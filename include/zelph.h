@@ -57,8 +57,8 @@
  * bytes) is zero everywhere. "Trimmed" means no zero limb at the top, zero
  * being one zero limb. Results are trimmed unless an export says otherwise
  * (ZP_ADD, ZP_INCR, ZP_MULBY2, ZP_HEX2HUGE, ZP_BIN2HUGE, the zero of
- * ZP_DEC2HUGE and operands handed back as stored are not), and ZP_ISEQUAL compares bytes: compare values with
- * ZP_ISLESS.
+ * ZP_DEC2HUGE and operands handed back as stored are not), and ZP_ISEQUAL
+ * compares bytes: compare values with ZP_ISLESS.
  */
 #ifndef ZELPH_H
 #define ZELPH_H
@@ -95,7 +95,8 @@ extern "C" {
 #if !defined(_WIN32)
 /* On systems without OLE the library itself provides the byte-string
  * functions, with the Windows semantics: SysAllocStringByteLen copies len
- * bytes from psz (zero bytes if psz is null) and adds a terminating zero;
+ * bytes from psz (zero bytes if psz is null) and adds a terminating zero
+ * (a null handle when the storage cannot be had);
  * SysStringByteLen gives the byte count (0 for a null handle); SysFreeString
  * frees a handle (a null handle is ignored). */
 ZP_DECL ZP_BSTR SysAllocStringByteLen(const char* psz, uint32_t len);
@@ -173,7 +174,7 @@ ZP_DECL ZP_BSTR ZP_API ZP_GETREG(const int32_t* r);
 /* *p := address of register r's first byte (for an empty register, of a
  * static zero byte), *n := its length. The address is valid until the next
  * export call, from any thread, that writes that register (as a destination,
- * ZP_SWAPREG, ZP_REGCLEAR, ZP_REGCONCATBYTE, the key cut of ZP_ENCRYPT_ARC4)
+ * ZP_SWAPREG, ZP_REGCLEAR, ZP_REGCONCATBYTE, the key cut of the ARC4 exports)
  * or resizes the register file; the bytes are followed by one zero byte.
  * Host must not write through it. */
 ZP_DECL int32_t ZP_API ZP_GETREGADD(const int32_t* r, intptr_t* p, int32_t* n);
@@ -627,11 +628,11 @@ ZP_DECL int32_t ZP_API ZP_DH_STEP2(const int32_t* p, const int32_t* y, const int
  * inspected and no result code tells a bad pad.
  *
  * Engines: on processors with the AES instructions and SSSE3 (x86, 32- and
- * 64-bit) the library uses them, in constant time. Elsewhere it uses the table-driven
- * cipher, whose table look-ups depend on key and data, so it is NOT
- * constant-time: a program that shares the processor's caches may learn key
- * bits from its timing. Both give the same bytes. The round keys are wiped
- * after every call. */
+ * 64-bit) the library uses them, in constant time. Elsewhere it uses the
+ * table-driven cipher, whose table look-ups depend on key and data, so it is
+ * NOT constant-time: a program that shares the processor's caches may learn
+ * key bits from its timing. Both give the same bytes. The round keys are
+ * wiped after every call. */
 
 /* register r := AES(register d) under key k; d must be exactly 16 bytes.
  * Result 1 (bad key length) or 2 (d not 16 bytes), error bit 0x400. */
@@ -685,12 +686,12 @@ ZP_DECL int32_t ZP_API ZP_DECRYPT_AES_CBC(const int32_t* d, const int32_t* k, co
  * keystream bytes are thrown away (*n <= 0: none; *n is only read). ARC4
  * reads at most 256 key bytes: a longer key register is cut to its first 256
  * bytes in place (the host's key register itself changes), error bit 0x8000,
- * result 2, and the output is the same as under the uncut key. An empty key, or empty data with *n <= 0: register r
- * := empty, result 1 and error bit 0x8000 (this replaces a 2). Empty data with
- * *n > 0 and a key: register r := empty, result 0. Data that is also the key
- * is read before the cut; with k = r the register ends holding the result.
- * The discard costs a few nanoseconds a byte: the largest *n, 2^31 - 1,
- * takes seconds. */
+ * result 2, and the output is the same as under the uncut key. An empty key,
+ * or empty data with *n <= 0: register r := empty, result 1 and error bit
+ * 0x8000 (this replaces a 2). Empty data with *n > 0 and a key: register r :=
+ * empty, result 0. Data that is also the key is read before the cut; with k =
+ * r the register ends holding the result. The discard costs a few nanoseconds
+ * a byte: the largest *n, 2^31 - 1, takes seconds. */
 ZP_DECL int32_t ZP_API ZP_ENCRYPT_ARC4(const int32_t* d, const int32_t* k, const int32_t* r,
                                       const int32_t* n);
 
