@@ -41,13 +41,14 @@
  *   may be the same register as any source.
  * - The library is safe for concurrent calls: one process-wide lock is held
  *   for the whole of each export, and start-up runs exactly once even when
- *   two first calls race. Registers are still shared by every caller. Calls
- *   never overlap, so a long call (a GCD or a conversion of megabyte
- *   operands, ZP_GENERATEPRIME, ZP_ISPRIME_SLOW above 2^64, a long ARC4
- *   discard) makes every other thread's call wait until it returns; no call
- *   can be cancelled. The bytes behind an address from ZP_GETREGADD or
- *   ZP_GETREGASCIIZ1 are read without the lock: a call from another thread
- *   that writes that register invalidates them.
+ *   two first calls race. Registers and the global error word are still
+ *   shared by every caller (ZP_GETGLOBALERROR returns the bits of every
+ *   thread's calls). Calls never overlap, so a long call (a GCD or a
+ *   modular power of long operands, ZP_GENERATEPRIME, ZP_ISPRIME_SLOW above
+ *   2^64, a long ARC4 discard) makes every other thread's call wait until it
+ *   returns; no call can be cancelled. The bytes behind an address from
+ *   ZP_GETREGADD or ZP_GETREGASCIIZ1 are read without the lock: a call from
+ *   another thread that writes that register invalidates them.
  *
  * Huge integers
  * -------------
