@@ -30,13 +30,25 @@
  *   null pointer has a meaning: a null text for ZP_PUTREGASCIIZ is the empty
  *   text, and the option exports ignore the value pointer for an option other
  *   than 1 or 2.
+ * - Addresses, byte counts, string handles and buffers that a host passes
+ *   (ZP_PUTREG, ZP_PUTREGADD, ZP_PUTREGASCIIZ, ZP_GETREGASCIIZ2) must be
+ *   valid and large enough: a C interface cannot check them, so a wrong one
+ *   is undefined behaviour (a crash, or the host's memory overwritten), not
+ *   an error code. Only a null pointer is recognised.
  * - Exhausted storage, or any other failure inside an export: the registers
  *   keep their previous contents and the export returns -1. Results are
  *   computed first and committed to the destinations last, so a destination
  *   may be the same register as any source.
  * - The library is safe for concurrent calls: one process-wide lock is held
  *   for the whole of each export, and start-up runs exactly once even when
- *   two first calls race. Registers are still shared by every caller.
+ *   two first calls race. Registers and the global error word are still
+ *   shared by every caller (ZP_GETGLOBALERROR returns the bits of every
+ *   thread's calls). Calls never overlap, so a long call (a GCD or a
+ *   modular power of long operands, ZP_GENERATEPRIME, ZP_ISPRIME_SLOW above
+ *   2^64, a long ARC4 discard) makes every other thread's call wait until it
+ *   returns; no call can be cancelled. The bytes behind an address from
+ *   ZP_GETREGADD or ZP_GETREGASCIIZ1 are read without the lock: a call from
+ *   another thread that writes that register invalidates them.
  *
  * Huge integers
  * -------------
@@ -44,7 +56,10 @@
  * significant limb first. Only whole limbs count: 1 to 3 bytes after the last
  * whole limb are ignored, and an operand with no whole limb (empty, or 1 to 3
  * bytes) is zero everywhere. "Trimmed" means no zero limb at the top, zero
- * being one zero limb.
+ * being one zero limb. Results are trimmed unless an export says otherwise
+ * (ZP_ADD, ZP_INCR, ZP_MULBY2, ZP_HEX2HUGE, ZP_BIN2HUGE, the zero of
+ * ZP_DEC2HUGE and operands handed back as stored are not), and ZP_ISEQUAL
+ * compares bytes: compare values with ZP_ISLESS.
  */
 #ifndef ZELPH_H
 #define ZELPH_H
@@ -81,7 +96,8 @@ extern "C" {
 #if !defined(_WIN32)
 /* On systems without OLE the library itself provides the byte-string
  * functions, with the Windows semantics: SysAllocStringByteLen copies len
- * bytes from psz (zero bytes if psz is null) and adds a terminating zero;
+ * bytes from psz (zero bytes if psz is null) and adds a terminating zero
+ * (a null handle when the storage cannot be had);
  * SysStringByteLen gives the byte count (0 for a null handle); SysFreeString
  * frees a handle (a null handle is ignored). */
 ZP_DECL ZP_BSTR SysAllocStringByteLen(const char* psz, uint32_t len);
@@ -134,16 +150,21 @@ ZP_DECL int32_t ZP_API ZP_GETOPTION(const int32_t* option, int32_t* value);
 
 /* ---- Register transfers ---------------------------------------------------- */
 
-/* register r := the bytes of handle *s (a null handle empties it). */
+/* register r := the bytes of handle *s (a null handle empties it). The
+ * byte count is taken from the handle's length prefix as it stands: *s must
+ * be a live handle made by SysAllocStringByteLen (or a null handle). */
 ZP_DECL int32_t ZP_API ZP_PUTREG(const ZP_BSTR* s, const int32_t* r);
 
 /* register r := the *n bytes at address *p (*n <= 0 empties it and reads
- * nothing). A null address with *n > 0 is refused (-1). The bytes may lie in
+ * nothing). A null address with *n > 0 is refused (-1); any other address is
+ * trusted: the host must make *n bytes there readable. The bytes may lie in
  * a register's own storage (an address from ZP_GETREGADD). */
 ZP_DECL int32_t ZP_API ZP_PUTREGADD(const intptr_t* p, const int32_t* n, const int32_t* r);
 
 /* register r := text t up to its first zero byte, at most 16,777,216 bytes
- * (null t empties it). */
+ * (null t empties it). A longer text is cut at 16,777,216 bytes without any
+ * report; ZP_PUTREGADD takes longer data and zero bytes. t must be readable
+ * up to its zero byte or for 16,777,216 bytes. */
 ZP_DECL int32_t ZP_API ZP_PUTREGASCIIZ(const char* t, const int32_t* r);
 
 /* A new handle holding a copy of register r, or null when it is empty (also
@@ -153,8 +174,10 @@ ZP_DECL ZP_BSTR ZP_API ZP_GETREG(const int32_t* r);
 
 /* *p := address of register r's first byte (for an empty register, of a
  * static zero byte), *n := its length. The address is valid until the next
- * export call that changes that register or resizes the register file; the
- * bytes are followed by one zero byte. Host must not write through it. */
+ * export call, from any thread, that writes that register (as a destination,
+ * ZP_SWAPREG, ZP_REGCLEAR, ZP_REGCONCATBYTE, the key cut of the ARC4 exports)
+ * or resizes the register file; the bytes are followed by one zero byte.
+ * Host must not write through it. */
 ZP_DECL int32_t ZP_API ZP_GETREGADD(const int32_t* r, intptr_t* p, int32_t* n);
 
 /* The address of register r's first byte, as ZP_GETREGADD; 0 for a bad
@@ -162,8 +185,10 @@ ZP_DECL int32_t ZP_API ZP_GETREGADD(const int32_t* r, intptr_t* p, int32_t* n);
 ZP_DECL intptr_t ZP_API ZP_GETREGASCIIZ1(const int32_t* r);
 
 /* Copies register r into buffer t up to and including its first zero byte, or
- * all of it plus a zero byte; at most 16,777,216 bytes before the zero. The
- * buffer must hold min(length, 16,777,216) + 1 bytes. */
+ * all of it plus a zero byte; at most 16,777,216 bytes before the zero, so a
+ * longer register comes out cut, without any report (ZP_GETREGADD and
+ * ZP_GETREG give all of it). The buffer must hold min(length, 16,777,216) + 1
+ * bytes: the library cannot know its size. */
 ZP_DECL int32_t ZP_API ZP_GETREGASCIIZ2(const int32_t* r, char* t);
 
 /* Byte at 1-based position *i of register r (negative positions count from
@@ -206,12 +231,27 @@ ZP_DECL int32_t ZP_API ZP_REGSPLIT(const int32_t* a, const int32_t* n, const int
 /* register r := register a without leading "0" characters, or "0". */
 ZP_DECL int32_t ZP_API ZP_TRIMLZEROES(const int32_t* a, const int32_t* r);
 
-/* register r := register a laid out in groups of *w bytes separated by *s
- * spaces, with "\r\n" after every *g groups (*g <= 0: no lines). *w = 0 is
- * taken as 1 and 1 is written back; *w < 0 or *s <= 0 inserts no spaces. A
- * line length (*s + *w) * *g <= 0 makes no line breaks. Result -1 when the
- * result would exceed 256 MiB (268,435,456 bytes): nothing is written, not
- * even the adjusted *w. Huge arguments that insert nothing are no error. */
+/* register r := register a (L bytes) laid out in two passes; *w = 0 is
+ * first taken as 1, and 1 is written back.
+ * Groups: when 0 < *w < L, a separator of *s spaces (none when *s <= 0) goes
+ * after every *w bytes counted from the first, so also after the last group
+ * when L is a multiple of *w. With *w = 4 and *s = 1: "ABCDEFGH" gives
+ * "ABCD EFGH " (a trailing space), "ABCDEF" gives "ABCD EF", "ABCD" stays as
+ * it is. *w = 1 puts a separator in front of the first byte as well: "ABC"
+ * with *s = 1 gives " A B C ". *w < 0 inserts nothing.
+ * Lines, only when *g > 0: d = *g * (*s + *w), negative *s and *w included
+ * although they inserted no spaces; "\r\n" goes after every d bytes of the
+ * first pass's text counted from its first byte, so also at its very end
+ * when its length is a multiple of d, and in front when d = 1. No line break
+ * when d <= 0 or d >= that length. So *s = 0 breaks after every *g * *w
+ * bytes; a negative *s gives lines shorter than the groups ("ABCDEFGH" with
+ * 4, -1, 2 gives "ABCDEF\r\nGH"); a negative *w with *s + *w > 0 gives lines
+ * without groups ("ABCDEFGH" with -2, 5, 1 gives "ABC\r\nDEF\r\nGH"); with
+ * *w = 1 the leading separator counts ("AB" with 1, 1, 1 gives
+ * " A\r\n B\r\n ").
+ * Result -1 when the result would exceed 256 MiB (268,435,456 bytes):
+ * nothing is written, not even the adjusted *w. Huge arguments that insert
+ * nothing are no error. */
 ZP_DECL int32_t ZP_API ZP_BREAKSTRING(const int32_t* a, int32_t* w, const int32_t* s, const int32_t* g,
                                       const int32_t* r);
 
@@ -219,13 +259,16 @@ ZP_DECL int32_t ZP_API ZP_BREAKSTRING(const int32_t* a, int32_t* w, const int32_
 
 /* register r := a + b, not trimmed: the longer operand's limb count (its
  * high zero limbs stay), plus a limb holding 1 when the sum carries out of
- * the top. Two operands without a whole limb give the one-limb 0. */
+ * the top. Two operands without a whole limb give the one-limb 0. So a sum
+ * may end in zero limbs and differ byte for byte from the same value
+ * computed otherwise; ZP_SUB of an empty register trims it. */
 ZP_DECL int32_t ZP_API ZP_ADD(const int32_t* a, const int32_t* b, const int32_t* r);
 
 /* register r := |a - b|, trimmed. Result 1 and ZP_ERR_SUB_NEGATIVE when a < b. */
 ZP_DECL int32_t ZP_API ZP_SUB(const int32_t* a, const int32_t* b, const int32_t* r);
 
-/* register r := a + 1 (not trimmed, as ZP_ADD). */
+/* register r := a + 1, not trimmed, as ZP_ADD: the one-limb 0xFFFFFFFF
+ * gives 8 bytes, and a 1 stored in 8 bytes gives a 2 in 8 bytes. */
 ZP_DECL int32_t ZP_API ZP_INCR(const int32_t* a, const int32_t* r);
 
 /* register r := a - 1, trimmed; zero of n limbs wraps to n limbs of
@@ -241,10 +284,13 @@ ZP_DECL int32_t ZP_API ZP_ISZERO(const int32_t* a);
  * limb: zero). */
 ZP_DECL int32_t ZP_API ZP_ISODD(const int32_t* a);
 
-/* 1 when registers a and b hold identical bytes (not values), else 0. */
+/* 1 when registers a and b hold identical bytes, else 0. Bytes, not values:
+ * the one-limb 1 and a 1 stored in 8 bytes are not equal, so test equal
+ * values with ZP_ISLESS both ways. */
 ZP_DECL int32_t ZP_API ZP_ISEQUAL(const int32_t* a, const int32_t* b);
 
-/* 0 when registers a and b hold identical bytes, else 1. */
+/* 0 when registers a and b hold identical bytes, else 1 (bytes, not values,
+ * as ZP_ISEQUAL). */
 ZP_DECL int32_t ZP_API ZP_ISNOTEQUAL(const int32_t* a, const int32_t* b);
 
 /* 1 when the value of a is less than the value of b, else 0. */
@@ -252,7 +298,8 @@ ZP_DECL int32_t ZP_API ZP_ISLESS(const int32_t* a, const int32_t* b);
 
 /* register r := 2a over a's whole limbs, not trimmed: one limb more when bit
  * 31 of the top whole limb is set (ragged bytes after it are dropped); no
- * whole limb gives the one-limb 0. */
+ * whole limb gives the one-limb 0. High zero limbs of a stay, so 2a need
+ * not be trimmed. */
 ZP_DECL int32_t ZP_API ZP_MULBY2(const int32_t* a, const int32_t* r);
 
 /* register r := a mod 2 (one limb), then register q := a div 2 (trimmed);
@@ -319,7 +366,10 @@ ZP_DECL int32_t ZP_API ZP_MODINV(const int32_t* a, const int32_t* m, const int32
 /* register r := the number whose decimal digits are those of text s. The
  * empty text, the text "0" and a text without digits give the one-limb 0;
  * any other text whose digits are all zeros gives a zero of two limbs (eight
- * zero bytes); every other result is trimmed. */
+ * zero bytes); every other result is trimmed. Signs, decimal points,
+ * exponents and digit separators are dropped like any non-digit ("-1.5e3"
+ * gives 153, "1,000" gives 1000): a host that must refuse such text checks
+ * it first. */
 ZP_DECL int32_t ZP_API ZP_DEC2HUGE(const int32_t* s, const int32_t* r);
 
 /* register r := the decimal text of the whole limbs of register a, no
@@ -369,7 +419,10 @@ ZP_DECL int32_t ZP_API ZP_READPRIMES(int32_t* n);
 /* Truth values 1 or 0; registers are only read and no error bit is set. An
  * operand without a whole limb (empty, or 1 to 3 bytes) is zero for every
  * test. The probabilistic tests draw their bases from the library's uniform
- * source (one draw a round), so they advance it. */
+ * source (one draw a round), so they advance it. The bases come from a small
+ * range and a predictable source: they serve for random candidates, but a
+ * composite built to fool them can pass, so do not trust them on numbers an
+ * adversary chose (a peer's Diffie-Hellman modulus, say). */
 
 /* Trial division of a by every prime-table entry below it (no square-root
  * cut-off); the first entry at or above a gives 1 when it equals a byte for
@@ -418,7 +471,10 @@ ZP_DECL int32_t ZP_API ZP_ISRELPRIME(const int32_t* a, const int32_t* b);
  * byte of the operating system's cryptographic generator (getrandom,
  * BCryptGenRandom); without that byte every key would follow from the time
  * of day the library started. When the system generator fails, the export
- * returns -1 and writes nothing. These exports set no error bit. */
+ * returns -1 and writes nothing. These exports set no error bit. The
+ * uniform source on its own (the primality bases, the AES pad filler) is a
+ * statistical generator seeded from the time of day, not a cryptographic
+ * one. */
 
 /* register r := a random number below 2^bits, top bit not forced: ceil(bits
  * / 32) limbs of random bytes with the bits from *bits up cleared, then a
@@ -477,7 +533,12 @@ ZP_DECL int32_t ZP_API ZP_GENERATERSARANDOMBITS(const int32_t* bytes, const int3
 
 /* ---- RSA ------------------------------------------------------------------- */
 
-/* Textbook RSA on huge integers: no padding scheme. */
+/* Textbook RSA on huge integers: no padding scheme, so encryption is
+ * deterministic (equal messages give equal ciphertexts) and malleable (the
+ * product of two ciphertexts decrypts to the product of the messages); it
+ * is kept for compatibility, and a host that needs secrecy pads first. The
+ * modular powers do not run in constant time: their timing depends on the
+ * exponent, the private one included. */
 
 /* Keys of *bits bits into registers n, e and d (written in that order, so
  * of registers named twice the later one keeps its value): p and q from
@@ -487,7 +548,9 @@ ZP_DECL int32_t ZP_API ZP_GENERATERSARANDOMBITS(const int32_t* bytes, const int3
  * A *bits that is not a positive multiple of 8 is rounded down to one (the
  * smallest being 8: 5, 0 and negative sizes become 8), written back into
  * *bits, error bit 0x4 and result 1; otherwise result 0. n has *bits or
- * *bits - 1 bits (small sizes can exceed *bits). */
+ * *bits - 1 bits (small sizes can exceed *bits). *rounds <= 1 leaves trial
+ * division by the prime table as the only test of p and q, so for sizes
+ * above the table either may be composite and the keys unusable. */
 ZP_DECL int32_t ZP_API ZP_GENERATERSAKEYS(int32_t* bits, const int32_t* rounds, const int32_t* e,
                                           const int32_t* d, const int32_t* n);
 
@@ -504,7 +567,9 @@ ZP_DECL int32_t ZP_API ZP_DECRYPT_RSA(const int32_t* c, const int32_t* d, const 
 
 /* ---- Diffie-Hellman -------------------------------------------------------- */
 
-/* Finite-field key agreement over a safe prime. */
+/* Finite-field key agreement over a safe prime. The steps test only the
+ * ranges below: that P is a safe prime and g a generator is not checked, so
+ * parameters received from a peer are the host's to verify. */
 
 /* registers p and g := a probable safe prime P = 2q + 1 below 2^bits and the
  * smallest g >= 2 with g^2 and g^q both not 1 mod P (a generator of the
@@ -551,21 +616,24 @@ ZP_DECL int32_t ZP_API ZP_DH_STEP2(const int32_t* p, const int32_t* y, const int
  * destination receives the result (0); no input register changes, and any
  * register may be data, key and destination at once. Decrypting with a wrong
  * key, or bytes that no encryption made, is not detected: the result is the
- * deciphered bytes less what their last byte says to remove.
+ * deciphered bytes less what their last byte says to remove. Nothing in
+ * these modes authenticates the data: altered ciphertext deciphers to
+ * altered plaintext without any report.
  *
  * Padding (ECB and CBC encryption): a plaintext of L bytes gets n = 16 -
  * (L mod 16) bytes, 1 to 16: n - 1 filler bytes drawn from the library's
  * uniform source (not secret, not checked on decryption) and then the byte n.
- * Pad removal: when the last decrypted byte a is 1 to the decrypted length
- * the last a bytes go, otherwise (0, or larger) nothing does; a is not
- * compared with 16 and the removed bytes are not inspected.
+ * Pad removal checks nothing: when the last decrypted byte a is 1 to the
+ * decrypted length the last a bytes go (up to 255, more than the pad's 16),
+ * otherwise (0, or larger) nothing does; the removed bytes are not
+ * inspected and no result code tells a bad pad.
  *
- * Engines: on processors with the AES instructions (x86, 32- and 64-bit) the
- * library uses them, in constant time. Elsewhere it uses the table-driven
- * cipher, whose table look-ups depend on key and data, so it is NOT
- * constant-time: a program that shares the processor's caches may learn key
- * bits from its timing. Both give the same bytes. The round keys are wiped
- * after every call. */
+ * Engines: on processors with the AES instructions and SSSE3 (x86, 32- and
+ * 64-bit) the library uses them, in constant time. Elsewhere it uses the
+ * table-driven cipher, whose table look-ups depend on key and data, so it is
+ * NOT constant-time: a program that shares the processor's caches may learn
+ * key bits from its timing. Both give the same bytes. The round keys are
+ * wiped after every call. */
 
 /* register r := AES(register d) under key k; d must be exactly 16 bytes.
  * Result 1 (bad key length) or 2 (d not 16 bytes), error bit 0x400. */
@@ -576,7 +644,9 @@ ZP_DECL int32_t ZP_API ZP_ENCRYPT_AES_1BLOCK(const int32_t* d, const int32_t* k,
 ZP_DECL int32_t ZP_API ZP_DECRYPT_AES_1BLOCK(const int32_t* d, const int32_t* k, const int32_t* r);
 
 /* register r := ECB encryption of register d (any length, also empty),
- * padded: L + n bytes. Result 1 (bad key length), error bit 0x100. Every
+ * padded: L + n bytes. ECB enciphers equal 16-byte blocks under one key to
+ * equal blocks, so the ciphertext shows where the plaintext repeats; it is
+ * kept for compatibility. Result 1 (bad key length), error bit 0x100. Every
  * call draws n - 1 numbers from the uniform source. A result that would pass
  * 2^31 - 1 bytes cannot be held by a register: -1, nothing written, no draw. */
 ZP_DECL int32_t ZP_API ZP_ENCRYPT_AES_ECB(const int32_t* d, const int32_t* k, const int32_t* r);
@@ -608,19 +678,21 @@ ZP_DECL int32_t ZP_API ZP_DECRYPT_AES_CBC(const int32_t* d, const int32_t* k, co
 /* ---- ARC4 ------------------------------------------------------------------ */
 
 /* The ARC4 stream cipher (RC4), with an optional keystream discard. ARC4 is
- * its own inverse: both exports do the same. It is a broken cipher, kept for
- * compatibility; its state is wiped after every call. */
+ * its own inverse: both exports do the same. It is a broken cipher (its
+ * first keystream bytes are biased, and a key used twice gives the XOR of
+ * the two plaintexts), kept for compatibility; its state is wiped after
+ * every call. */
 
 /* register r := register d enciphered under key k after the first *n
  * keystream bytes are thrown away (*n <= 0: none; *n is only read). ARC4
  * reads at most 256 key bytes: a longer key register is cut to its first 256
- * bytes in place, error bit 0x8000, result 2, and the output is the same as
- * under the uncut key. An empty key, or empty data with *n <= 0: register r
- * := empty, result 1 and error bit 0x8000 (this replaces a 2). Empty data with
- * *n > 0 and a key: register r := empty, result 0. Data that is also the key
- * is read before the cut; with k = r the register ends holding the result.
- * The discard costs a few nanoseconds a byte: the largest *n, 2^31 - 1,
- * takes seconds. */
+ * bytes in place (the host's key register itself changes), error bit 0x8000,
+ * result 2, and the output is the same as under the uncut key. An empty key,
+ * or empty data with *n <= 0: register r := empty, result 1 and error bit
+ * 0x8000 (this replaces a 2). Empty data with *n > 0 and a key: register r :=
+ * empty, result 0. Data that is also the key is read before the cut; with k =
+ * r the register ends holding the result. The discard costs a few nanoseconds
+ * a byte: the largest *n, 2^31 - 1, takes seconds. */
 ZP_DECL int32_t ZP_API ZP_ENCRYPT_ARC4(const int32_t* d, const int32_t* k, const int32_t* r,
                                       const int32_t* n);
 
@@ -630,7 +702,10 @@ ZP_DECL int32_t ZP_API ZP_DECRYPT_ARC4(const int32_t* d, const int32_t* k, const
 
 /* ---- Digests --------------------------------------------------------------- */
 
-/* CRC-32, MD5, SHA-1 and SHA-256 of a register's bytes. */
+/* CRC-32, MD5, SHA-1 and SHA-256 of a register's bytes. CRC-32 detects
+ * accidents, not attacks; MD5 and SHA-1 are broken (collisions can be made)
+ * and kept for compatibility; SHA-256 is the one to use where an adversary
+ * chooses the data. */
 
 /* The register's bytes are hashed as a byte string, whatever their length
  * (the empty register included); register a is left as it is, and r may be
