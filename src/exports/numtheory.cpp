@@ -5,6 +5,7 @@
 #include "numtheory/numtheory.h"
 
 #include "exports/guard.h"
+#include "exports/rollback.h"
 #include "zelph.h"
 
 using namespace zelph;
@@ -112,7 +113,9 @@ int32_t ZP_API ZP_INITBBS(const int32_t* bits, const int32_t* rounds, const int3
         const int32_t tests = arg(rounds);
         Bytes& modulus = reg(n);
         Bytes& s = reg(seed);
+        Rollback undo{&modulus, &s};
         z_InitBBS(count, tests, modulus, s);
+        undo.commit();
         return 0;
     });
 }
@@ -126,7 +129,10 @@ int32_t ZP_API ZP_GENERATEBBSRANDOMBITS(const int32_t* bytes, const int32_t* mod
         const Bytes& modulus = reg(n);
         Bytes& o = reg(out);
         Bytes& st = reg(state);
-        return bits_result(z_GenerateBBSRandomBits(count, m, s, modulus, o, st));
+        Rollback undo{&o, &st};
+        const int32_t result = bits_result(z_GenerateBBSRandomBits(count, m, s, modulus, o, st));
+        undo.commit();
+        return result;
     });
 }
 
@@ -139,7 +145,10 @@ int32_t ZP_API ZP_GENERATERSARANDOMBITS(const int32_t* bytes, const int32_t* see
         const Bytes& modulus = reg(n);
         Bytes& o = reg(out);
         Bytes& st = reg(state);
-        return bits_result(z_GenerateRSARandomBits(count, s, exponent, modulus, o, st));
+        Rollback undo{&o, &st};
+        const int32_t result = bits_result(z_GenerateRSARandomBits(count, s, exponent, modulus, o, st));
+        undo.commit();
+        return result;
     });
 }
 
@@ -160,7 +169,9 @@ int32_t ZP_API ZP_GENERATERSAKEYS(int32_t* bits, const int32_t* rounds, const in
             size = size <= 8 ? 8 : size & ~int32_t{7};
             result = 1;
         }
+        Rollback undo{&pub, &priv, &modulus};
         z_GenerateRSAKeys(size, tests, pub, priv, modulus);
+        undo.commit();
         if (result != 0) {
             *bits = size;
             raise_error(kErrRsaKeyBits);
@@ -184,7 +195,10 @@ int32_t ZP_API ZP_DH_GENPARAMS(const int32_t* bits, const int32_t* p, const int3
         const int32_t count = arg(bits);
         Bytes& P = reg(p);
         Bytes& gen = reg(g);
-        return z_DhGenParams(count, P, gen);
+        Rollback undo{&P, &gen};
+        const int32_t result = z_DhGenParams(count, P, gen);
+        undo.commit();
+        return result;
     });
 }
 
@@ -193,7 +207,10 @@ int32_t ZP_API ZP_DH_GENPARAMS_V1(const int32_t* bits, const int32_t* p, const i
         const int32_t count = arg(bits);
         Bytes& P = reg(p);
         Bytes& gen = reg(g);
-        return z_DhGenParamsV1(count, P, gen);
+        Rollback undo{&P, &gen};
+        const int32_t result = z_DhGenParamsV1(count, P, gen);
+        undo.commit();
+        return result;
     });
 }
 
@@ -203,7 +220,10 @@ int32_t ZP_API ZP_DH_STEP1(const int32_t* p, const int32_t* g, const int32_t* x,
         const Bytes& gen = reg(g);
         Bytes& priv = reg(x);
         Bytes& pub = reg(y);
-        return dh_result(z_DhStep1(P, gen, priv, pub));
+        Rollback undo{&priv, &pub};
+        const int code = z_DhStep1(P, gen, priv, pub);
+        undo.commit();
+        return dh_result(code);
     });
 }
 

@@ -53,29 +53,23 @@ Bytes generator(const Bytes& q, const Bytes& p) {
     }
 }
 
-// Reloads the prime table with its previous size when the scope ends, also
-// when the search is left by a throw.
+// Keeps the prime table as it was and puts it back when the scope ends, also
+// when the search is left by a throw; putting back allocates nothing, so the
+// host's table size survives even exhausted storage.
 class RestoreTable {
 public:
-    explicit RestoreTable(int32_t size) : size_(size) {}
+    RestoreTable() : saved_(take_prime_table()) {}
     RestoreTable(const RestoreTable&) = delete;
     RestoreTable& operator=(const RestoreTable&) = delete;
-    void now() {
+    void now() noexcept {
         if (done_) return;
         done_ = true;
-        int32_t count = size_;
-        z_ReadPrimes(count);
+        put_prime_table(std::move(saved_));
     }
-    ~RestoreTable() {
-        try {
-            now();
-        } catch (...) {
-            // Out of storage while unwinding: the smaller table stays.
-        }
-    }
+    ~RestoreTable() { now(); }
 
 private:
-    int32_t size_;
+    std::vector<Bytes> saved_;
     bool done_ = false;
 };
 
@@ -83,7 +77,7 @@ private:
 
 int z_DhGenParams(int32_t bits, Bytes& p, Bytes& g) {
     if (bits < 3) return 1;  // bits 2 makes every q equal to 1
-    RestoreTable restore(prime_table_size());
+    RestoreTable restore;
     int32_t sieve = kSieveTableSize;
     z_ReadPrimes(sieve);
     Bytes q, P;

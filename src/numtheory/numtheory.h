@@ -29,6 +29,12 @@ const std::vector<uint32_t>& builtin_primes();
 // value is stored back.
 void z_ReadPrimes(int32_t& count);
 
+// The table as it stands, moved out (the table is then empty), and put back
+// whole: a routine that loads a table of its own for a while restores the
+// previous one without a reload that could fail.
+std::vector<Bytes> take_prime_table();
+void put_prime_table(std::vector<Bytes>&& entries) noexcept;
+
 // Number of entries (the table's upper bound); 0 before the first load.
 int32_t prime_table_size();
 

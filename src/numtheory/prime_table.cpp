@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "frame/state.h"
 #include "numtheory/numtheory.h"
@@ -43,6 +44,10 @@ void z_ReadPrimes(int32_t& count) {
     for (int32_t i = 0; i < count; ++i) fresh.push_back(one_limb(list[static_cast<size_t>(i)]));
     table().swap(fresh);
 }
+
+std::vector<Bytes> take_prime_table() { return std::exchange(table(), {}); }
+
+void put_prime_table(std::vector<Bytes>&& entries) noexcept { table().swap(entries); }
 
 int32_t prime_table_size() { return static_cast<int32_t>(table().size()); }
 
