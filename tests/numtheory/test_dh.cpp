@@ -57,7 +57,7 @@ TEST(DHParams, SafePrimesAndGenerators) {
         // q comes from prime generation, which steps up from a random start
         // with the top bit set: at 15 bits a start above the last prime below
         // 2^15 (32749) ends at 32771, and P = 65543 has 17 bits. From 64 bits
-        // on that end of the range is out of reach.
+        // on the chance of that is negligible.
         RegValue p1(kP);
         const size_t p1_bits = mpz_sizeinbase(p1.v, 2);
         if (bits < 64)
