@@ -240,7 +240,9 @@ inline void copy_bytes(void* dst, const void* src, size_t n) noexcept {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
     if (i < n) std::memcpy(d + i, p + i, n - i);
 #else
-    std::memcpy(dst, src, n);
+    // An empty limb array may have no storage at all (a null pointer), and
+    // memcpy's pointers must be valid even for a count of 0.
+    if (n != 0) std::memcpy(dst, src, n);
 #endif
 }
 
