@@ -19,16 +19,11 @@
 #include "bignum/bignum.h"
 #include "bignum/divide.h"
 #include "bignum/limbs.h"
+#include "bignum/natural.h"
+#include "bignum/tuning.h"
 
 namespace zelph {
 namespace limbs {
-
-namespace {
-
-// Divisor size (limbs) from which balanced divisions are split recursively.
-constexpr size_t kDcDivThreshold = 32;
-
-}  // namespace
 
 limb_t div_schoolbook(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t dn, limb_t v) {
     limb_t qh = 0;
@@ -113,11 +108,7 @@ void div_block(limb_t* q, limb_t* n, size_t k, const limb_t* d, size_t dn, limb_
     const size_t lo = dn - k;
     limb_t qh = div_dc_n(q, n + lo, d + lo, k, v, tp);
     if (lo == 0) return;
-    if (k >= lo) {
-        mul(tp, q, k, d, lo);
-    } else {
-        mul(tp, d, lo, q, k);
-    }
+    mul(tp, q, k, d, lo);
     limb_t cy = sub_n(n, n, tp, dn);
     if (qh != 0) cy += sub_n(n + k, n + k, d, lo);
     while (cy != 0) {
@@ -129,23 +120,7 @@ void div_block(limb_t* q, limb_t* n, size_t k, const limb_t* d, size_t dn, limb_
 }  // namespace
 
 limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, limb_t d) noexcept {
-    const Divisor1 dv(d);
-    limb_t r = 0;
-    if (dv.shift == 0) {
-        const limb_t top = a[n - 1];
-        const limb_t qtop = top >= dv.dn ? 1 : 0;
-        r = top - (qtop != 0 ? dv.dn : 0);
-        q[n - 1] = qtop;
-        for (size_t i = n - 1; i-- > 0;) q[i] = div_2by1(r, r, a[i], dv.dn, dv.v);
-        return r;
-    }
-    const unsigned s = dv.shift;
-    r = a[n - 1] >> (kLimbBits - s);
-    for (size_t i = n; i-- > 0;) {
-        const limb_t lo = (a[i] << s) | (i > 0 ? a[i - 1] >> (kLimbBits - s) : 0);
-        q[i] = div_2by1(r, r, lo, dv.dn, dv.v);
-    }
-    return r >> s;
+    return divrem_1(q, a, n, Divisor1(d));
 }
 
 void divrem(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
@@ -197,59 +172,33 @@ void divrem(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, s
 
 }  // namespace limbs
 
-namespace {
-
-// Values compared limb-wise after the zero limbs at the top are dropped.
-bool value_less(const limbs::limb_t* a, size_t an, const limbs::limb_t* b, size_t bn) noexcept {
-    if (an != bn) return an < bn;
-    return an != 0 && limbs::cmp(a, b, an) < 0;
-}
-
-}  // namespace
-
 void z_DivMod(BytesView a, BytesView b, Bytes& q, Bytes& r) {
-    using namespace limbs;
-    const Limbs y = from_bytes(b);
-    const size_t yn = normalized_size(y.data(), y.size());
-    if (yn == 0) return;  // outside the contract: nothing is written
-    const Limbs x = from_bytes(a);
-    const size_t xn = normalized_size(x.data(), x.size());
-    if (value_less(x.data(), xn, y.data(), yn)) {
+    const Natural y = Natural::from_register(b);
+    if (y.is_zero()) return;  // outside the contract: nothing is written
+    const Natural x = Natural::from_register(a);
+    if (compare(x, y) < 0) {
         Bytes rem = stored_limbs(a);
         q = one_limb(0);
         r = std::move(rem);
         return;
     }
-    // Quotient and remainder in one block.
-    const size_t qn = xn - yn + 1;
-    Limbs qr(qn + yn);
-    divrem(qr.data(), qr.data() + qn, x.data(), xn, y.data(), yn);
-    Bytes rem = to_bytes_trimmed(qr.data() + qn, yn);
-    Bytes quo = to_bytes_trimmed(qr.data(), qn);
-    r = std::move(rem);
-    q = std::move(quo);
+    Natural quo, rem;
+    divmod(x, y, quo, rem);
+    Bytes rem_bytes = rem.to_register();
+    Bytes quo_bytes = quo.to_register();
+    r = std::move(rem_bytes);
+    q = std::move(quo_bytes);
 }
 
 void z_Mod(BytesView a, BytesView b, Bytes& r) {
-    using namespace limbs;
-    const Limbs y = from_bytes(b);
-    const size_t yn = normalized_size(y.data(), y.size());
-    if (yn == 0) return;
-    const Limbs x = from_bytes(a);
-    const size_t xn = normalized_size(x.data(), x.size());
-    if (value_less(x.data(), xn, y.data(), yn)) {
+    const Natural y = Natural::from_register(b);
+    if (y.is_zero()) return;
+    const Natural x = Natural::from_register(a);
+    if (compare(x, y) < 0) {
         r = stored_limbs(a);
         return;
     }
-    if (yn == 1) {
-        const limb_t rem = mod_1(x.data(), xn, Divisor1(y[0]));
-        r = to_bytes_trimmed(&rem, 1);
-        return;
-    }
-    const size_t qn = xn - yn + 1;
-    Limbs qr(qn + yn);
-    divrem(qr.data(), qr.data() + qn, x.data(), xn, y.data(), yn);
-    r = to_bytes_trimmed(qr.data() + qn, yn);
+    r = (x % y).to_register();
 }
 
 }  // namespace zelph

@@ -22,10 +22,10 @@ inline void umul(limb_t a, limb_t b, limb_t& hi, limb_t& lo) noexcept {
     lo = static_cast<limb_t>(p);
 }
 
-inline unsigned leading_zeros(limb_t x) noexcept { return static_cast<unsigned>(std::countl_zero(x)); }
+constexpr unsigned leading_zeros(limb_t x) noexcept { return static_cast<unsigned>(std::countl_zero(x)); }
 
 // v for a normalised single limb d.
-inline limb_t reciprocal_2by1(limb_t d) noexcept {
+constexpr limb_t reciprocal_2by1(limb_t d) noexcept {
     const dlimb_t num = (dlimb_t(~d) << kLimbBits) | dlimb_t(~limb_t(0));
     return static_cast<limb_t>(num / d);
 }
@@ -111,26 +111,43 @@ limb_t div_schoolbook(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t d
 
 // A single-limb divisor prepared once: shift, normalised value, reciprocal.
 struct Divisor1 {
-    explicit Divisor1(limb_t d) noexcept : shift(leading_zeros(d)), dn(d << shift), v(reciprocal_2by1(dn)) {}
+    constexpr explicit Divisor1(limb_t d) noexcept
+        : shift(leading_zeros(d)), dn(d << shift), v(reciprocal_2by1(dn)) {}
     unsigned shift;
     limb_t dn;
     limb_t v;
 };
 
-// The remainder of a (n >= 1 limbs) by the prepared divisor.
-inline limb_t mod_1(const limb_t* a, size_t n, const Divisor1& d) noexcept {
+// q := a div d (n limbs; skipped when kQuotient is false), returns a mod d,
+// for a (n >= 1 limbs) and the prepared d. q may equal a. The dividend is
+// shifted by d.shift on the fly, one 2-by-1 step per limb.
+template <bool kQuotient>
+limb_t divide_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcept {
+    const unsigned s = d.shift;
     limb_t r = 0;
-    if (d.shift == 0) {
-        for (size_t i = n; i-- > 0;) div_2by1(r, r, a[i], d.dn, d.v);
+    if (s == 0) {
+        for (size_t i = n; i-- > 0;) {
+            const limb_t qi = div_2by1(r, r, a[i], d.dn, d.v);
+            if constexpr (kQuotient) q[i] = qi;
+        }
         return r;
     }
-    const unsigned s = d.shift;
     r = a[n - 1] >> (kLimbBits - s);
     for (size_t i = n; i-- > 0;) {
         const limb_t lo = (a[i] << s) | (i > 0 ? a[i - 1] >> (kLimbBits - s) : 0);
-        div_2by1(r, r, lo, d.dn, d.v);
+        const limb_t qi = div_2by1(r, r, lo, d.dn, d.v);
+        if constexpr (kQuotient) q[i] = qi;
     }
     return r >> s;
+}
+
+inline limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcept {
+    return divide_1<true>(q, a, n, d);
+}
+
+// The remainder of a (n >= 1 limbs) by the prepared divisor.
+inline limb_t mod_1(const limb_t* a, size_t n, const Divisor1& d) noexcept {
+    return divide_1<false>(nullptr, a, n, d);
 }
 
 }  // namespace zelph::limbs
