@@ -41,13 +41,15 @@ public:
     // The plain value of the residue x: x / R mod m, below m.
     Natural from_form(const limb_t* x);
 
-    // r := x y / R mod m and r := x x / R mod m for residues x, y. r may be
-    // x or y (or both); otherwise it overlaps neither.
+    // r := x y / R mod m and r := x x / R mod m for residues x, y (below m:
+    // what to_form, mul, sqr and pow return; a value of m or more gives an
+    // unspecified residue). r may be x or y (or both); otherwise it overlaps
+    // neither.
     void mul(limb_t* r, const limb_t* x, const limb_t* y);
     void sqr(limb_t* r, const limb_t* x);
 
-    // r := x^e in Montgomery form for the residue x (sliding window); e = 0
-    // gives one(). r must not overlap x.
+    // r := x^e in Montgomery form for the residue x (below m; sliding
+    // window); e = 0 gives one(). r must not overlap x.
     void pow(limb_t* r, const limb_t* x, const Natural& e);
     // x^e mod m for any natural x, in and out in plain form (below m; for
     // m = 1 always 0).
