@@ -119,6 +119,41 @@ void div_block(limb_t* q, limb_t* n, size_t k, const limb_t* d, size_t dn, limb_
 
 }  // namespace
 
+namespace {
+
+// divrem_1 and mod_1 in one loop: the dividend shifted by d.shift on the
+// fly, one 2-by-1 step per limb; the quotient limbs are stored only when
+// kQuotient is set. (Out of line: the loop needs every register.)
+template <bool kQuotient>
+limb_t divide_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcept {
+    const unsigned s = d.shift;
+    limb_t r = 0;
+    if (s == 0) {
+        for (size_t i = n; i-- > 0;) {
+            const limb_t qi = div_2by1(r, r, a[i], d.dn, d.v);
+            if constexpr (kQuotient) q[i] = qi;
+        }
+        return r;
+    }
+    r = a[n - 1] >> (kLimbBits - s);
+    for (size_t i = n; i-- > 0;) {
+        const limb_t lo = (a[i] << s) | (i > 0 ? a[i - 1] >> (kLimbBits - s) : 0);
+        const limb_t qi = div_2by1(r, r, lo, d.dn, d.v);
+        if constexpr (kQuotient) q[i] = qi;
+    }
+    return r >> s;
+}
+
+}  // namespace
+
+limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcept {
+    return divide_1<true>(q, a, n, d);
+}
+
+limb_t mod_1(const limb_t* a, size_t n, const Divisor1& d) noexcept {
+    return divide_1<false>(nullptr, a, n, d);
+}
+
 limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, limb_t d) noexcept {
     return divrem_1(q, a, n, Divisor1(d));
 }
@@ -182,12 +217,14 @@ void z_DivMod(BytesView a, BytesView b, Bytes& q, Bytes& r) {
         r = std::move(rem);
         return;
     }
-    Natural quo, rem;
-    divmod(x, y, quo, rem);
-    Bytes rem_bytes = rem.to_register();
-    Bytes quo_bytes = quo.to_register();
-    r = std::move(rem_bytes);
-    q = std::move(quo_bytes);
+    // Quotient and remainder in one block.
+    const size_t qn = x.size() - y.size() + 1;
+    const auto qr = limbs::limb_buffer(qn + y.size());
+    limbs::divrem(qr.get(), qr.get() + qn, x.data(), x.size(), y.data(), y.size());
+    Bytes rem = limbs::to_bytes_trimmed(qr.get() + qn, y.size());
+    Bytes quo = limbs::to_bytes_trimmed(qr.get(), qn);
+    r = std::move(rem);
+    q = std::move(quo);
 }
 
 void z_Mod(BytesView a, BytesView b, Bytes& r) {
@@ -196,6 +233,12 @@ void z_Mod(BytesView a, BytesView b, Bytes& r) {
     const Natural x = Natural::from_register(a);
     if (compare(x, y) < 0) {
         r = stored_limbs(a);
+        return;
+    }
+    if (y.size() == 1) {  // the remainder fits one limb: no buffer
+        limbs::limb_t rem;
+        reduce_below(&rem, x.data(), x.size(), y.data(), 1);
+        r = limbs::to_bytes_trimmed(&rem, 1);
         return;
     }
     r = (x % y).to_register();

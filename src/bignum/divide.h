@@ -118,37 +118,12 @@ struct Divisor1 {
     limb_t v;
 };
 
-// q := a div d (n limbs; skipped when kQuotient is false), returns a mod d,
-// for a (n >= 1 limbs) and the prepared d. q may equal a. The dividend is
-// shifted by d.shift on the fly, one 2-by-1 step per limb.
-template <bool kQuotient>
-limb_t divide_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcept {
-    const unsigned s = d.shift;
-    limb_t r = 0;
-    if (s == 0) {
-        for (size_t i = n; i-- > 0;) {
-            const limb_t qi = div_2by1(r, r, a[i], d.dn, d.v);
-            if constexpr (kQuotient) q[i] = qi;
-        }
-        return r;
-    }
-    r = a[n - 1] >> (kLimbBits - s);
-    for (size_t i = n; i-- > 0;) {
-        const limb_t lo = (a[i] << s) | (i > 0 ? a[i - 1] >> (kLimbBits - s) : 0);
-        const limb_t qi = div_2by1(r, r, lo, d.dn, d.v);
-        if constexpr (kQuotient) q[i] = qi;
-    }
-    return r >> s;
-}
-
-inline limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcept {
-    return divide_1<true>(q, a, n, d);
-}
+// q := a div d (n limbs), returns a mod d, for a (n >= 1 limbs) and the
+// prepared d. q may equal a.
+limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcept;
 
 // The remainder of a (n >= 1 limbs) by the prepared divisor.
-inline limb_t mod_1(const limb_t* a, size_t n, const Divisor1& d) noexcept {
-    return divide_1<false>(nullptr, a, n, d);
-}
+limb_t mod_1(const limb_t* a, size_t n, const Divisor1& d) noexcept;
 
 }  // namespace zelph::limbs
 

@@ -8,20 +8,21 @@
 // independent carry chains of ADCX/ADOX (ADX), so the carry of the low halves
 // and the carry of the accumulation run side by side. Only called on
 // processors that have both (kernels.cpp chooses).
+#pragma once
+
 #include "bignum/kernels_engine.h"
 
 #ifdef ZELPH_KERNELS_X86_64
 
 #include <x86intrin.h>
 
+#include "bignum/limbs.h"
 #include "bignum/tuning.h"
 
 namespace zelph::limbs::x86 {
 
-namespace {
-
 // r[0 .. n) += a[0 .. n) * b, n >= 1; returns the carry limb.
-limb_t addmul_1_loop(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
+inline limb_t addmul_1_loop(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
     limb_t hi_prev, lo0, hi0, lo1, hi1;
     size_t quads = n / 4;
     size_t rest = n % 4;
@@ -79,7 +80,7 @@ limb_t addmul_1_loop(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
 // r[0 .. n) -= a[0 .. n) * b, n >= 1; returns the borrow limb. The product
 // chain runs on CF as in addmul_1_loop; the subtraction r - t - borrow runs on
 // OF as r + ~t + (1 - borrow), so OF starts at 1 and means "no borrow".
-limb_t submul_1_loop(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
+inline limb_t submul_1_loop(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
     limb_t hi_prev, lo0, hi0;
     __asm__ volatile(
         "mov $0x7fffffffffffffff, %[hp]\n\t"
@@ -110,7 +111,7 @@ limb_t submul_1_loop(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
 }
 
 // r[0 .. n) := a[0 .. n) * b, n >= 1; returns the high limb.
-limb_t mul_1_loop(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
+inline limb_t mul_1_loop(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
     limb_t hi_prev, lo0, hi0;
     __asm__ volatile(
         "xor %k[hp], %k[hp]\n"
@@ -173,17 +174,15 @@ limb_t mul_1_loop(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
     c = t0;                                                                                         \
     return c
 
-limb_t add_n_asm(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
+inline limb_t add_n_asm(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
     ZELPH_ADDSUB_N_ASM("adc");
 }
-limb_t sub_n_asm(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
+inline limb_t sub_n_asm(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
     ZELPH_ADDSUB_N_ASM("sbb");
 }
 #undef ZELPH_ADDSUB_N_ASM
 
-}  // namespace
-
-limb_t add_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
+inline limb_t add_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
     if (n >= kAddSubAsmMinLimbs) return add_n_asm(r, a, b, n);
     unsigned char c = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -194,7 +193,7 @@ limb_t add_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
     return c;
 }
 
-limb_t sub_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
+inline limb_t sub_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
     if (n >= kAddSubAsmMinLimbs) return sub_n_asm(r, a, b, n);
     unsigned char c = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -205,15 +204,15 @@ limb_t sub_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
     return c;
 }
 
-limb_t mul_1_adx(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
+inline limb_t mul_1_adx(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
     return n == 0 ? 0 : mul_1_loop(r, a, n, b);
 }
 
-limb_t addmul_1_adx(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
+inline limb_t addmul_1_adx(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
     return n == 0 ? 0 : addmul_1_loop(r, a, n, b);
 }
 
-limb_t submul_1_adx(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
+inline limb_t submul_1_adx(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
     return n == 0 ? 0 : submul_1_loop(r, a, n, b);
 }
 
