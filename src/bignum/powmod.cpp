@@ -1,15 +1,15 @@
 // Powers and modular powers.
 //
-// powmod (montgomery.h) scans the exponent from the top with a sliding window
-// over a table of odd powers of the base (window_pow.h). Odd moduli use the
-// Montgomery context (product or square, then one REDC pass: no division at
-// all). An even
-// modulus 2^k mo is split: the power modulo the odd part mo by Montgomery,
-// modulo 2^k by truncated products with the exponent reduced by the order of
-// the group, then the two are recombined (Chinese remainder theorem).
-// Every path gives a^e mod m exactly, so z_PowMod's result is the same as the plain
-// square-and-multiply with a full division after every product: trimmed and
-// below m, and the one-limb 1 for e = 0 whatever m is.
+// powmod (declared in montgomery.h) scans the exponent from the top with a
+// sliding window over a table of odd powers of the base (window_pow.h). Odd
+// moduli use the Montgomery context (product or square, then one REDC pass:
+// no division at all). An even modulus 2^k mo is split: the power modulo the
+// odd part mo by Montgomery, modulo 2^k by truncated products with the
+// exponent reduced by the order of the group, then the two are recombined
+// (Chinese remainder theorem). Every path gives a^e mod m exactly, so
+// z_PowMod's result is the same as the plain square-and-multiply with a full
+// division after every product: trimmed and below m, and the one-limb 1 for
+// e = 0 whatever m is.
 //
 // z_Pow squares and multiplies from the top of the exponent on full-size
 // numbers; the result is trimmed, a^0 = 1.
