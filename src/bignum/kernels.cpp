@@ -53,35 +53,40 @@ constinit Engine active = Engine::portable;
 
 limb_t add_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
 #ifdef ZELPH_KERNELS_X86_64
-    if (active != Engine::portable) return x86::add_n(r, a, b, n);
+    if (active != Engine::portable) [[likely]]
+        return x86::add_n(r, a, b, n);
 #endif
     return portable::add_n(r, a, b, n);
 }
 
 limb_t sub_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
 #ifdef ZELPH_KERNELS_X86_64
-    if (active != Engine::portable) return x86::sub_n(r, a, b, n);
+    if (active != Engine::portable) [[likely]]
+        return x86::sub_n(r, a, b, n);
 #endif
     return portable::sub_n(r, a, b, n);
 }
 
 limb_t mul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
 #ifdef ZELPH_KERNELS_X86_64
-    if (active == Engine::x86_64_adx) return x86::mul_1_adx(r, a, n, b);
+    if (active == Engine::x86_64_adx) [[likely]]
+        return x86::mul_1_adx(r, a, n, b);
 #endif
     return portable::mul_1(r, a, n, b);
 }
 
 limb_t addmul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
 #ifdef ZELPH_KERNELS_X86_64
-    if (active == Engine::x86_64_adx) return x86::addmul_1_adx(r, a, n, b);
+    if (active == Engine::x86_64_adx) [[likely]]
+        return x86::addmul_1_adx(r, a, n, b);
 #endif
     return portable::addmul_1(r, a, n, b);
 }
 
 limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
 #ifdef ZELPH_KERNELS_X86_64
-    if (active == Engine::x86_64_adx) return x86::submul_1_adx(r, a, n, b);
+    if (active == Engine::x86_64_adx) [[likely]]
+        return x86::submul_1_adx(r, a, n, b);
 #endif
     return portable::submul_1(r, a, n, b);
 }
