@@ -13,11 +13,13 @@
 
 namespace zelph::limbs {
 
-// ---- Linear kernels (kernels_x86.cpp) ---------------------------------------------
+// ---- Linear kernels (kernels_x86.h) -----------------------------------------------
 
 // add_n / sub_n on x86-64 run the unrolled ADC/SBB assembly loop from this
 // many limbs; shorter runs take the add-with-carry intrinsic loop, which has
-// no set-up. (BM rows add/ and sub/ against a forced choice.)
+// no set-up. (The value the assembly loop has had from the start; no row
+// forces one loop or the other, the add/ and sub/ rows and every product
+// run through this choice.)
 constexpr size_t kAddSubAsmMinLimbs = 8;
 
 // ---- Multiplication (mul.cpp) -----------------------------------------------------
@@ -43,7 +45,7 @@ constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 200 : 200;
 // this size. (div/ and mod/ rows, balanced and unbalanced shapes.)
 constexpr size_t kDcDivThreshold = 32;
 
-// ---- Modular powers (montgomery.cpp) ----------------------------------------------
+// ---- Modular powers (window_pow.h) ------------------------------------------------
 
 // Upper bound, in limbs, of the table of odd powers of the sliding window:
 // the window is narrowed until the table fits, so huge moduli keep the
