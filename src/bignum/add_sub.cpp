@@ -8,6 +8,7 @@
 
 #include "bignum/bignum.h"
 #include "bignum/limbs.h"
+#include "bignum/natural.h"
 
 namespace zelph {
 
@@ -115,13 +116,13 @@ void z_MulBy2(BytesView x, Bytes& dest) {
 }
 
 void z_DivBy2(BytesView x, Bytes& quot, Bytes& rem) {
-    Limbs w = from_bytes(x);
-    Bytes r = one_limb(0);
-    if (!w.empty()) {
-        if (w[0] & 1) r = one_limb(1);
+    Natural w = Natural::from_register(x);
+    Bytes r = one_limb(w.is_odd() ? 1 : 0);
+    if (!w.is_zero()) {
         rshift(w.data(), w.data(), w.size(), 1);
+        w.set_size(w.size());
     }
-    Bytes q = to_bytes_trimmed(w.data(), w.size());
+    Bytes q = w.to_register();
     rem = std::move(r);
     quot = std::move(q);
 }

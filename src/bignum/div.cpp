@@ -19,16 +19,11 @@
 #include "bignum/bignum.h"
 #include "bignum/divide.h"
 #include "bignum/limbs.h"
+#include "bignum/natural.h"
+#include "bignum/tuning.h"
 
 namespace zelph {
 namespace limbs {
-
-namespace {
-
-// Divisor size (limbs) from which balanced divisions are split recursively.
-constexpr size_t kDcDivThreshold = 32;
-
-}  // namespace
 
 limb_t div_schoolbook(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t dn, limb_t v) {
     limb_t qh = 0;
@@ -113,11 +108,7 @@ void div_block(limb_t* q, limb_t* n, size_t k, const limb_t* d, size_t dn, limb_
     const size_t lo = dn - k;
     limb_t qh = div_dc_n(q, n + lo, d + lo, k, v, tp);
     if (lo == 0) return;
-    if (k >= lo) {
-        mul(tp, q, k, d, lo);
-    } else {
-        mul(tp, d, lo, q, k);
-    }
+    mul(tp, q, k, d, lo);
     limb_t cy = sub_n(n, n, tp, dn);
     if (qh != 0) cy += sub_n(n + k, n + k, d, lo);
     while (cy != 0) {
@@ -128,24 +119,43 @@ void div_block(limb_t* q, limb_t* n, size_t k, const limb_t* d, size_t dn, limb_
 
 }  // namespace
 
-limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, limb_t d) noexcept {
-    const Divisor1 dv(d);
+namespace {
+
+// divrem_1 and mod_1 in one loop: the dividend shifted by d.shift on the
+// fly, one 2-by-1 step per limb; the quotient limbs are stored only when
+// kQuotient is set. (Out of line: the loop needs every register.)
+template <bool kQuotient>
+limb_t divide_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcept {
+    const unsigned s = d.shift;
     limb_t r = 0;
-    if (dv.shift == 0) {
-        const limb_t top = a[n - 1];
-        const limb_t qtop = top >= dv.dn ? 1 : 0;
-        r = top - (qtop != 0 ? dv.dn : 0);
-        q[n - 1] = qtop;
-        for (size_t i = n - 1; i-- > 0;) q[i] = div_2by1(r, r, a[i], dv.dn, dv.v);
+    if (s == 0) {
+        for (size_t i = n; i-- > 0;) {
+            const limb_t qi = div_2by1(r, r, a[i], d.dn, d.v);
+            if constexpr (kQuotient) q[i] = qi;
+        }
         return r;
     }
-    const unsigned s = dv.shift;
     r = a[n - 1] >> (kLimbBits - s);
     for (size_t i = n; i-- > 0;) {
         const limb_t lo = (a[i] << s) | (i > 0 ? a[i - 1] >> (kLimbBits - s) : 0);
-        q[i] = div_2by1(r, r, lo, dv.dn, dv.v);
+        const limb_t qi = div_2by1(r, r, lo, d.dn, d.v);
+        if constexpr (kQuotient) q[i] = qi;
     }
     return r >> s;
+}
+
+}  // namespace
+
+limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcept {
+    return divide_1<true>(q, a, n, d);
+}
+
+limb_t mod_1(const limb_t* a, size_t n, const Divisor1& d) noexcept {
+    return divide_1<false>(nullptr, a, n, d);
+}
+
+limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, limb_t d) noexcept {
+    return divrem_1(q, a, n, Divisor1(d));
 }
 
 void divrem(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
@@ -197,59 +207,41 @@ void divrem(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, s
 
 }  // namespace limbs
 
-namespace {
-
-// Values compared limb-wise after the zero limbs at the top are dropped.
-bool value_less(const limbs::limb_t* a, size_t an, const limbs::limb_t* b, size_t bn) noexcept {
-    if (an != bn) return an < bn;
-    return an != 0 && limbs::cmp(a, b, an) < 0;
-}
-
-}  // namespace
-
 void z_DivMod(BytesView a, BytesView b, Bytes& q, Bytes& r) {
-    using namespace limbs;
-    const Limbs y = from_bytes(b);
-    const size_t yn = normalized_size(y.data(), y.size());
-    if (yn == 0) return;  // outside the contract: nothing is written
-    const Limbs x = from_bytes(a);
-    const size_t xn = normalized_size(x.data(), x.size());
-    if (value_less(x.data(), xn, y.data(), yn)) {
+    const Natural y = Natural::from_register(b);
+    if (y.is_zero()) return;  // outside the contract: nothing is written
+    const Natural x = Natural::from_register(a);
+    if (compare(x, y) < 0) {
         Bytes rem = stored_limbs(a);
         q = one_limb(0);
         r = std::move(rem);
         return;
     }
     // Quotient and remainder in one block.
-    const size_t qn = xn - yn + 1;
-    Limbs qr(qn + yn);
-    divrem(qr.data(), qr.data() + qn, x.data(), xn, y.data(), yn);
-    Bytes rem = to_bytes_trimmed(qr.data() + qn, yn);
-    Bytes quo = to_bytes_trimmed(qr.data(), qn);
+    const size_t qn = x.size() - y.size() + 1;
+    const auto qr = limbs::limb_buffer(qn + y.size());
+    limbs::divrem(qr.get(), qr.get() + qn, x.data(), x.size(), y.data(), y.size());
+    Bytes rem = limbs::to_bytes_trimmed(qr.get() + qn, y.size());
+    Bytes quo = limbs::to_bytes_trimmed(qr.get(), qn);
     r = std::move(rem);
     q = std::move(quo);
 }
 
 void z_Mod(BytesView a, BytesView b, Bytes& r) {
-    using namespace limbs;
-    const Limbs y = from_bytes(b);
-    const size_t yn = normalized_size(y.data(), y.size());
-    if (yn == 0) return;
-    const Limbs x = from_bytes(a);
-    const size_t xn = normalized_size(x.data(), x.size());
-    if (value_less(x.data(), xn, y.data(), yn)) {
+    const Natural y = Natural::from_register(b);
+    if (y.is_zero()) return;
+    const Natural x = Natural::from_register(a);
+    if (compare(x, y) < 0) {
         r = stored_limbs(a);
         return;
     }
-    if (yn == 1) {
-        const limb_t rem = mod_1(x.data(), xn, Divisor1(y[0]));
-        r = to_bytes_trimmed(&rem, 1);
+    if (y.size() == 1) {  // the remainder fits one limb: no buffer
+        limbs::limb_t rem;
+        reduce_below(&rem, x.data(), x.size(), y.data(), 1);
+        r = limbs::to_bytes_trimmed(&rem, 1);
         return;
     }
-    const size_t qn = xn - yn + 1;
-    Limbs qr(qn + yn);
-    divrem(qr.data(), qr.data() + qn, x.data(), xn, y.data(), yn);
-    r = to_bytes_trimmed(qr.data() + qn, yn);
+    r = (x % y).to_register();
 }
 
 }  // namespace zelph

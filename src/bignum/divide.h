@@ -22,10 +22,10 @@ inline void umul(limb_t a, limb_t b, limb_t& hi, limb_t& lo) noexcept {
     lo = static_cast<limb_t>(p);
 }
 
-inline unsigned leading_zeros(limb_t x) noexcept { return static_cast<unsigned>(std::countl_zero(x)); }
+constexpr unsigned leading_zeros(limb_t x) noexcept { return static_cast<unsigned>(std::countl_zero(x)); }
 
 // v for a normalised single limb d.
-inline limb_t reciprocal_2by1(limb_t d) noexcept {
+constexpr limb_t reciprocal_2by1(limb_t d) noexcept {
     const dlimb_t num = (dlimb_t(~d) << kLimbBits) | dlimb_t(~limb_t(0));
     return static_cast<limb_t>(num / d);
 }
@@ -111,27 +111,19 @@ limb_t div_schoolbook(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t d
 
 // A single-limb divisor prepared once: shift, normalised value, reciprocal.
 struct Divisor1 {
-    explicit Divisor1(limb_t d) noexcept : shift(leading_zeros(d)), dn(d << shift), v(reciprocal_2by1(dn)) {}
+    constexpr explicit Divisor1(limb_t d) noexcept
+        : shift(leading_zeros(d)), dn(d << shift), v(reciprocal_2by1(dn)) {}
     unsigned shift;
     limb_t dn;
     limb_t v;
 };
 
+// q := a div d (n limbs), returns a mod d, for a (n >= 1 limbs) and the
+// prepared d. q may equal a.
+limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcept;
+
 // The remainder of a (n >= 1 limbs) by the prepared divisor.
-inline limb_t mod_1(const limb_t* a, size_t n, const Divisor1& d) noexcept {
-    limb_t r = 0;
-    if (d.shift == 0) {
-        for (size_t i = n; i-- > 0;) div_2by1(r, r, a[i], d.dn, d.v);
-        return r;
-    }
-    const unsigned s = d.shift;
-    r = a[n - 1] >> (kLimbBits - s);
-    for (size_t i = n; i-- > 0;) {
-        const limb_t lo = (a[i] << s) | (i > 0 ? a[i - 1] >> (kLimbBits - s) : 0);
-        div_2by1(r, r, lo, d.dn, d.v);
-    }
-    return r >> s;
-}
+limb_t mod_1(const limb_t* a, size_t n, const Divisor1& d) noexcept;
 
 }  // namespace zelph::limbs
 

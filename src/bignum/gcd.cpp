@@ -20,6 +20,7 @@
 #include "bignum/bignum.h"
 #include "bignum/divide.h"
 #include "bignum/limbs.h"
+#include "bignum/natural.h"
 
 namespace zelph {
 
@@ -29,11 +30,6 @@ using limbs::kLimbBits;
 using limbs::limb_t;
 using limbs::Limbs;
 
-bool value_less(const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept {
-    if (an != bn) return an < bn;
-    return an != 0 && limbs::cmp(a, b, an) < 0;
-}
-
 limb_t gcd_1(limb_t u, limb_t v) noexcept {
     while (v != 0) {
         const limb_t t = u % v;
@@ -41,23 +37,6 @@ limb_t gcd_1(limb_t u, limb_t v) noexcept {
         v = t;
     }
     return u;
-}
-
-// A number of n significant limbs in a buffer with room.
-struct Num {
-    Limbs v;
-    size_t n = 0;
-};
-
-// r := a mod b (b normalised, bn >= 1, an >= bn); q is scratch of an - bn + 1
-// limbs. Returns the remainder's significant size.
-size_t mod_into(limb_t* r, limb_t* q, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
-    if (bn == 1) {
-        r[0] = limbs::mod_1(a, an, limbs::Divisor1(b[0]));
-        return r[0] != 0 ? 1 : 0;
-    }
-    limbs::divrem(q, r, a, an, b, bn);
-    return limbs::normalized_size(r, bn);
 }
 
 // h bits of a (n limbs) from bit position p up; bits beyond the top are 0.
@@ -125,110 +104,86 @@ bool lehmer_matrix(const limb_t* u, size_t un, const limb_t* v, size_t vn, Matri
 
 // (u, v) := the remainders k steps on, through the matrix; v is zero-padded
 // to u's size. w and t are scratch of that size; the buffers are rotated.
-void apply_matrix(const Matrix& m, Num& u, Num& v, Num& w, Num& t) noexcept {
-    const size_t n = u.n;
+void apply_matrix(const Matrix& m, Natural& u, Natural& v, Natural& w, Natural& t) noexcept {
+    const size_t n = u.size();
     if (!m.odd) {  // u' = a u - b v, v' = d v - c u
-        mul_sub(w.v.data(), u.v.data(), m.a, v.v.data(), m.b, n);
-        mul_sub(t.v.data(), v.v.data(), m.d, u.v.data(), m.c, n);
+        mul_sub(w.data(), u.data(), m.a, v.data(), m.b, n);
+        mul_sub(t.data(), v.data(), m.d, u.data(), m.c, n);
     } else {  // u' = b v - a u, v' = c u - d v
-        mul_sub(w.v.data(), v.v.data(), m.b, u.v.data(), m.a, n);
-        mul_sub(t.v.data(), u.v.data(), m.c, v.v.data(), m.d, n);
+        mul_sub(w.data(), v.data(), m.b, u.data(), m.a, n);
+        mul_sub(t.data(), u.data(), m.c, v.data(), m.d, n);
     }
-    w.n = limbs::normalized_size(w.v.data(), n);
-    t.n = limbs::normalized_size(t.v.data(), n);
-    std::swap(u, w);
-    std::swap(v, t);
+    w.set_size(n);
+    t.set_size(n);
+    swap(u, w);
+    swap(v, t);
 }
 
-void zero_above(Num& x, size_t n) noexcept {
-    std::fill(x.v.begin() + static_cast<std::ptrdiff_t>(x.n), x.v.begin() + static_cast<std::ptrdiff_t>(n),
-              limb_t(0));
-}
-
-// gcd(u, v) for u > v > 0 (normalised sizes); destroys both. Lehmer steps
-// while v has two limbs or more; one full division when no step is certain.
-void euclid(Num& u, Num& v, Num& out) {
-    const size_t cap = u.n + 1;
-    u.v.resize(cap, 0);
-    v.v.resize(cap, 0);
-    Num w, t;
-    w.v.assign(cap, 0);
-    t.v.assign(cap, 0);
-    Limbs q(cap);
-    while (v.n > 1) {
-        zero_above(v, u.n);
+// gcd(u, v) for u > v > 0; destroys both. Lehmer steps while v has two
+// limbs or more; one full division when no step is certain.
+Natural euclid(Natural& u, Natural& v) {
+    const size_t cap = u.size() + 1;
+    u.reserve(cap);
+    v.reserve(cap);
+    Natural w = Natural::with_room(cap), t = Natural::with_room(cap);
+    while (v.size() > 1) {
+        v.zero_above(u.size());
         Matrix m;
-        if (lehmer_matrix(u.v.data(), u.n, v.v.data(), v.n, m)) {
+        if (lehmer_matrix(u.data(), u.size(), v.data(), v.size(), m)) {
             apply_matrix(m, u, v, w, t);
         } else {
-            w.n = mod_into(w.v.data(), q.data(), u.v.data(), u.n, v.v.data(), v.n);
-            std::swap(u, v);
-            std::swap(v, w);
+            w.set_size(reduce_below(w.data(), u.data(), u.size(), v.data(), v.size()));
+            swap(u, v);
+            swap(v, w);
         }
-        if (v.n == 0) {
-            out = std::move(u);
-            return;
-        }
+        if (v.is_zero()) return std::move(u);
     }
     // v is a single limb: one reduction of u, then word arithmetic.
-    const limb_t r = limbs::mod_1(u.v.data(), u.n, limbs::Divisor1(v.v[0]));
-    out.v.assign(1, gcd_1(v.v[0], r));
-    out.n = 1;
+    const limb_t r = limbs::mod_1(u.data(), u.size(), limbs::Divisor1(v[0]));
+    return Natural(gcd_1(v[0], r));
 }
 
 }  // namespace
 
 void z_Gcd(BytesView a, BytesView b, Bytes& r) {
-    using namespace limbs;
-    Num x, y;
-    x.v = from_bytes(a);
-    x.n = normalized_size(x.v.data(), x.v.size());
-    y.v = from_bytes(b);
-    y.n = normalized_size(y.v.data(), y.v.size());
-    const bool swapped = value_less(y.v.data(), y.n, x.v.data(), x.n);
-    Num& small = swapped ? y : x;
-    Num& large = swapped ? x : y;
+    Natural x = Natural::from_register(a);
+    Natural y = Natural::from_register(b);
+    const bool swapped = compare(y, x) < 0;
+    Natural& small = swapped ? y : x;
+    const Natural& large = swapped ? x : y;
     const BytesView small_bytes = swapped ? b : a;
     const BytesView large_bytes = swapped ? a : b;
-    if (small.n == 0) {
+    if (small.is_zero()) {
         r = stored_limbs(large_bytes);
         return;
     }
-    Num rem;
-    rem.v.resize(small.n);
-    {
-        Limbs q(large.n - small.n + 1);
-        rem.n = mod_into(rem.v.data(), q.data(), large.v.data(), large.n, small.v.data(), small.n);
-    }
-    if (rem.n == 0) {
+    Natural rem = large % small;
+    if (rem.is_zero()) {
         r = stored_limbs(small_bytes);
         return;
     }
-    Num g;
-    euclid(small, rem, g);
-    r = to_bytes_trimmed(g.v.data(), g.n);
+    r = euclid(small, rem).to_register();
 }
 
 void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
     using namespace limbs;
     found = 0;
     static const Bytes kOne = one_limb(1);
-    const Limbs av = from_bytes(a);
-    const size_t an = normalized_size(av.data(), av.size());
-    const Limbs mv = from_bytes(m);
-    const size_t mn = normalized_size(mv.data(), mv.size());
+    const Natural av = Natural::from_register(a);
+    const Natural mv = Natural::from_register(m);
+    const size_t mn = mv.size();
     // Outside the routine's contract, answered soundly: without a modulus
     // (m = 0) only 1 is invertible, with inverse 1; a = 0 is invertible only
     // modulo 1, where every number is 0. The byte-for-byte test applies to
     // the operand the gcd would be.
-    if (mn == 0) {
+    if (mv.is_zero()) {
         if (stored_limbs(a) == kOne) {
             r = kOne;
             found = 1;
         }
         return;
     }
-    if (an == 0) {
+    if (av.is_zero()) {
         if (stored_limbs(m) == kOne) {
             r = one_limb(0);
             found = 1;
@@ -236,136 +191,114 @@ void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
         return;
     }
 
-    // x := a mod m.
-    const bool m_below_a = value_less(mv.data(), mn, av.data(), an);
-    Num x;
-    x.v.assign(mn, 0);
-    if (m_below_a) {
-        Limbs q(an - mn + 1);
-        x.n = mod_into(x.v.data(), q.data(), av.data(), an, mv.data(), mn);
-    } else {
-        std::copy(av.begin(), av.begin() + static_cast<std::ptrdiff_t>(an), x.v.begin());
-        x.n = an;
-    }
-    // When one operand divides the other the gcd is that operand as stored.
-    if (m_below_a && x.n == 0) {
+    // x := a mod m. When one operand divides the other the gcd is that
+    // operand as stored.
+    const bool m_below_a = compare(mv, av) < 0;
+    const Natural x = av % mv;
+    if (m_below_a && x.is_zero()) {
         if (stored_limbs(m) != kOne) return;
         r = one_limb(0);
         found = 1;
         return;
     }
-    if (!m_below_a) {
-        Limbs q(mn - an + 1), rem(an);
-        if (mod_into(rem.data(), q.data(), mv.data(), mn, av.data(), an) == 0) {
-            if (stored_limbs(a) != kOne) return;
-            // a = 1: its inverse is 1, or 0 modulo 1.
-            r = one_limb(mn == 1 && mv[0] == 1 ? 0 : 1);
-            found = 1;
-            return;
-        }
+    if (!m_below_a && (mv % av).is_zero()) {
+        if (stored_limbs(a) != kOne) return;
+        // a = 1: its inverse is 1, or 0 modulo 1.
+        r = one_limb(mv.is_one() ? 0 : 1);
+        found = 1;
+        return;
     }
 
     // Extended Euclid on (m, x): r_i = (-1)^(i+1) u_i x (mod m), with
-    // u_0 = 0, u_1 = 1, u_(i+1) = u_(i-1) + q_i u_i, all at most m.
-    Num r0, r1, u0, u1, t;
-    r0.v.assign(mv.begin(), mv.begin() + static_cast<std::ptrdiff_t>(mn));
-    r0.v.resize(mn + 2, 0);  // every buffer takes every role: same size
-    r0.n = mn;
-    r1 = x;
-    r1.v.resize(mn + 2, 0);
-    u0.v.assign(mn + 2, 0);
-    u0.n = 0;
-    u1.v.assign(mn + 2, 0);
-    u1.v[0] = 1;
-    u1.n = 1;
-    t.v.assign(mn + 2, 0);
+    // u_0 = 0, u_1 = 1, u_(i+1) = u_(i-1) + q_i u_i, all at most m. Every
+    // buffer takes every role: all have the same room.
+    const size_t room = mn + 2;
+    Natural r0 = mv, r1 = x, u0 = Natural::with_room(room), u1(1), t = Natural::with_room(room);
+    Natural w = Natural::with_room(room), t2 = Natural::with_room(room);
+    r0.reserve(room);
+    r1.reserve(room);
+    u1.reserve(room);
     Limbs q(mn + 1), rem(mn), prod(2 * mn + 2);
-    Num w, t2;
-    w.v.assign(mn + 2, 0);
-    t2.v.assign(mn + 2, 0);
     size_t i = 1;
-    while (r1.n != 0) {
-        if (r1.n > 1) {
-            zero_above(r1, r0.n);
+    while (!r1.is_zero()) {
+        if (r1.size() > 1) {
+            r1.zero_above(r0.size());
             Matrix mat;
-            if (lehmer_matrix(r0.v.data(), r0.n, r1.v.data(), r1.n, mat)) {
+            if (lehmer_matrix(r0.data(), r0.size(), r1.data(), r1.size(), mat)) {
                 apply_matrix(mat, r0, r1, w, t2);
                 // The cofactors follow the same steps with every sign positive:
                 // (u0, u1) := (a u0 + b u1, c u0 + d u1).
-                const size_t un = std::max(u0.n, u1.n);
-                zero_above(u0, un);
-                zero_above(u1, un);
-                w.v[un] = mul_1(w.v.data(), u0.v.data(), un, mat.a);
-                w.v[un] += addmul_1(w.v.data(), u1.v.data(), un, mat.b);
-                t2.v[un] = mul_1(t2.v.data(), u0.v.data(), un, mat.c);
-                t2.v[un] += addmul_1(t2.v.data(), u1.v.data(), un, mat.d);
-                w.n = normalized_size(w.v.data(), un + 1);
-                t2.n = normalized_size(t2.v.data(), un + 1);
-                std::swap(u0, w);
-                std::swap(u1, t2);
+                const size_t un = std::max(u0.size(), u1.size());
+                u0.zero_above(un);
+                u1.zero_above(un);
+                limb_t* const wd = w.data();
+                limb_t* const td = t2.data();
+                wd[un] = mul_1(wd, u0.data(), un, mat.a);
+                wd[un] += addmul_1(wd, u1.data(), un, mat.b);
+                td[un] = mul_1(td, u0.data(), un, mat.c);
+                td[un] += addmul_1(td, u1.data(), un, mat.d);
+                w.set_size(un + 1);
+                t2.set_size(un + 1);
+                swap(u0, w);
+                swap(u1, t2);
                 if (mat.odd) ++i;
                 continue;
             }
         }
         // (q, rem) := divmod(r0, r1)
         size_t qn, remn;
-        if (r1.n == 1) {
-            qn = r0.n;
-            rem[0] = divrem_1(q.data(), r0.v.data(), r0.n, r1.v[0]);
+        if (r1.size() == 1) {
+            qn = r0.size();
+            rem[0] = divrem_1(q.data(), r0.data(), r0.size(), r1[0]);
             remn = rem[0] != 0 ? 1 : 0;
         } else {
-            qn = r0.n - r1.n + 1;
-            divrem(q.data(), rem.data(), r0.v.data(), r0.n, r1.v.data(), r1.n);
-            remn = normalized_size(rem.data(), r1.n);
+            qn = r0.size() - r1.size() + 1;
+            divrem(q.data(), rem.data(), r0.data(), r0.size(), r1.data(), r1.size());
+            remn = normalized_size(rem.data(), r1.size());
         }
         qn = normalized_size(q.data(), qn);
         // t := u0 + q u1
-        size_t tn;
-        if (u1.n == 0 || qn == 0) {
-            std::copy(u0.v.begin(), u0.v.begin() + static_cast<std::ptrdiff_t>(u0.n), t.v.begin());
-            tn = u0.n;
+        if (u1.is_zero() || qn == 0) {
+            std::copy(u0.data(), u0.data() + u0.size(), t.data());
+            t.set_size(u0.size());
         } else {
-            if (qn >= u1.n) {
-                mul(prod.data(), q.data(), qn, u1.v.data(), u1.n);
-            } else {
-                mul(prod.data(), u1.v.data(), u1.n, q.data(), qn);
-            }
-            const size_t pn = normalized_size(prod.data(), qn + u1.n);
+            mul(prod.data(), q.data(), qn, u1.data(), u1.size());
+            const size_t pn = normalized_size(prod.data(), qn + u1.size());
             const limb_t* big = prod.data();
             size_t bign = pn;
-            const limb_t* small = u0.v.data();
-            size_t smalln = u0.n;
+            const limb_t* small = u0.data();
+            size_t smalln = u0.size();
             if (bign < smalln) {
                 std::swap(big, small);
                 std::swap(bign, smalln);
             }
             limb_t c = 0;
             if (smalln == 0) {
-                std::copy(big, big + bign, t.v.begin());
+                std::copy(big, big + bign, t.data());
             } else {
-                c = add(t.v.data(), big, bign, small, smalln);
+                c = add(t.data(), big, bign, small, smalln);
             }
-            t.v[bign] = c;
-            tn = bign + (c != 0 ? 1 : 0);
+            t.data()[bign] = c;
+            t.set_size(bign + 1);
         }
-        t.n = tn;
-        std::swap(u0, u1);
-        std::swap(u1, t);
+        swap(u0, u1);
+        swap(u1, t);
         // (r0, r1) := (r1, rem)
-        std::swap(r0, r1);
-        std::copy(rem.begin(), rem.begin() + static_cast<std::ptrdiff_t>(remn), r1.v.begin());
-        r1.n = remn;
+        swap(r0, r1);
+        std::copy(rem.begin(), rem.begin() + static_cast<std::ptrdiff_t>(remn), r1.data());
+        r1.set_size(remn);
         ++i;
     }
-    if (!(r0.n == 1 && r0.v[0] == 1)) return;
+    if (!r0.is_one()) return;
     // The inverse is u_(i-1) (now u0) for even i, m - u_(i-1) for odd i.
-    Limbs inv(mn, 0);
-    if (i % 2 == 0 || u0.n == 0) {
-        std::copy(u0.v.begin(), u0.v.begin() + static_cast<std::ptrdiff_t>(u0.n), inv.begin());
+    Natural inv = Natural::with_room(mn);
+    if (i % 2 == 0 || u0.is_zero()) {
+        std::copy(u0.data(), u0.data() + u0.size(), inv.data());
     } else {
-        sub(inv.data(), mv.data(), mn, u0.v.data(), u0.n);
+        sub(inv.data(), mv.data(), mn, u0.data(), u0.size());
     }
-    r = to_bytes_trimmed(inv.data(), mn);
+    inv.set_size(mn);
+    r = inv.to_register();
     found = 1;
 }
 

@@ -34,7 +34,9 @@ using Limbs = std::vector<limb_t>;
 
 // n limbs of storage that the caller writes before reading (no zero fill);
 // throws std::bad_alloc like any allocation.
-inline std::unique_ptr<limb_t[]> limb_buffer(size_t n) { return std::unique_ptr<limb_t[]>(new limb_t[n == 0 ? 1 : n]); }
+inline std::unique_ptr<limb_t[]> limb_buffer(size_t n) {
+    return std::make_unique_for_overwrite<limb_t[]>(n == 0 ? 1 : n);
+}
 
 // ---- Conversion at the register boundary -------------------------------------
 
@@ -44,7 +46,9 @@ inline std::unique_ptr<limb_t[]> limb_buffer(size_t n) { return std::unique_ptr<
 Limbs from_bytes(BytesView s, size_t* words_out = nullptr);
 
 // Machine limbs that hold the whole 32-bit limbs of a string of `bytes`.
-constexpr size_t limbs_for_bytes(size_t bytes) noexcept { return (bytes / 4 + kWordsPerLimb - 1) / kWordsPerLimb; }
+constexpr size_t limbs_for_bytes(size_t bytes) noexcept {
+    return (bytes / 4 + kWordsPerLimb - 1) / kWordsPerLimb;
+}
 
 // from_bytes into caller storage of limbs_for_bytes(s.size()) limbs.
 void load_bytes(limb_t* out, BytesView s) noexcept;
@@ -59,6 +63,10 @@ Bytes to_bytes_trimmed(const limb_t* a, size_t n);
 size_t normalized_size(const limb_t* a, size_t n) noexcept;
 
 // ---- Linear kernels ------------------------------------------------------------
+//
+// add_n, sub_n, mul_1, addmul_1 and submul_1 run on the engine chosen for
+// this processor when the library loads (kernels_engine.h); the others are
+// portable loops. Size thresholds of the methods below: tuning.h.
 
 // r := a + b over n limbs (n >= 0); returns the carry out (0 or 1).
 limb_t add_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept;
@@ -90,24 +98,7 @@ limb_t addmul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
 // r := r - a * b; returns the borrow limb.
 limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
 
-// The single-limb product loops use MULX/ADCX/ADOX where the processor has
-// them (x86-64 with 64-bit limbs). Tests call this with false to run the
-// portable loops, and with true to go back; returns whether the fast loops
-// are now in use. Not for concurrent use with arithmetic.
-bool select_product_loops(bool fast) noexcept;
-
 // ---- Multiplication --------------------------------------------------------------
-
-// Size thresholds in machine limbs (tuned by bench/bench_mul.cpp). Products
-// whose smaller operand has fewer than kMulKaratsubaThreshold limbs are
-// schoolbook, Toom-3 starts at kMulToom3Threshold; squares use the dedicated
-// schoolbook squaring from kSqrBasecaseThreshold limbs (below it the plain
-// product is faster) up to kSqrKaratsubaThreshold.
-constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 40 : 40;
-constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : 160;
-constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : 8;
-constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 64 : 64;
-constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 200 : 200;
 
 // r := a * b with an >= bn >= 1; r has an + bn limbs and overlaps neither input
 // (a and b may be the same array). Picks schoolbook, Karatsuba or Toom-3 by
@@ -125,7 +116,8 @@ void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept;
 
 // ---- Division --------------------------------------------------------------------
 
-// q := a div d, returns a mod d; d != 0, n >= 1. q may equal a.
+// q := a div d, returns a mod d; d != 0, n >= 1. q may equal a. (A divisor
+// used many times: Divisor1 and divrem_1 / mod_1 of divide.h.)
 limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, limb_t d) noexcept;
 // q := a div b (an - bn + 1 limbs), r := a mod b (bn limbs), with an >= bn >= 1
 // and b[bn - 1] != 0. q and r overlap no input.

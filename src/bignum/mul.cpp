@@ -1,6 +1,6 @@
 // Multiplication and squaring of limb arrays, and z_Mul on register bytes.
 //
-// Method by the size of the smaller operand (thresholds in limbs.h):
+// Method by the size of the smaller operand (thresholds in tuning.h):
 //   schoolbook             rows of addmul_1
 //   schoolbook squaring    each cross product once, doubled, plus the
 //                          diagonal squares
@@ -15,6 +15,7 @@
 
 #include "bignum/bignum.h"
 #include "bignum/limbs.h"
+#include "bignum/tuning.h"
 
 namespace zelph {
 namespace limbs {
@@ -37,7 +38,8 @@ inline void sqr_double_add_diagonal(limb_t* r, const limb_t* a, size_t n) noexce
         shifted_in = c1 >> (kLimbBits - 1);
         const dlimb_t lo = dlimb_t(d0) + static_cast<limb_t>(sq) + carry;
         r[2 * i] = static_cast<limb_t>(lo);
-        const dlimb_t hi = dlimb_t(d1) + static_cast<limb_t>(sq >> kLimbBits) + static_cast<limb_t>(lo >> kLimbBits);
+        const dlimb_t hi =
+            dlimb_t(d1) + static_cast<limb_t>(sq >> kLimbBits) + static_cast<limb_t>(lo >> kLimbBits);
         r[2 * i + 1] = static_cast<limb_t>(hi);
         carry = static_cast<limb_t>(hi >> kLimbBits);
     }
@@ -83,8 +85,8 @@ bool abs_diff(limb_t* r, const limb_t* x, size_t xn, const limb_t* y, size_t yn)
 void kara_mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {
     const size_t hi = n / 2;
     const size_t lo = n - hi;
-    limb_t* const t = s;               // (a0 - a1)(b0 - b1), 2lo limbs
-    limb_t* const mid = s + 2 * lo;    // z0 + z2 -+ t, 2lo + 1 limbs
+    limb_t* const t = s;                // (a0 - a1)(b0 - b1), 2lo limbs
+    limb_t* const mid = s + 2 * lo;     // z0 + z2 -+ t, 2lo + 1 limbs
     limb_t* const deeper = s + 2 * lo;  // scratch for the recursion
 
     // |a0 - a1| and |b0 - b1| into the low half of r, which z0 overwrites later.
@@ -216,10 +218,10 @@ void toom3_interpolate(limb_t* r, size_t n, const Toom3Layout& L, limb_t* w1, li
     sub_n(w2, w2, tmp, wn);
     std::fill(tmp, tmp + wn, limb_t(0));
     std::copy(winf, winf + winfn, tmp);
-    lshift(tmp, tmp, wn, 4);           // 16 winf
+    lshift(tmp, tmp, wn, 4);  // 16 winf
     sub_n(w2, w2, tmp, wn);
-    rshift(w2, w2, wn, 1);             // c1 + 4 c3
-    sub_n(w2, w2, u, wn);              // 3 c3
+    rshift(w2, w2, wn, 1);  // c1 + 4 c3
+    sub_n(w2, w2, u, wn);   // 3 c3
     divexact_3(w2, wn);
     limb_t* const c3 = w2;
     sub_n(u, u, c3, wn);  // c1
@@ -259,7 +261,7 @@ void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* 
     eval_two(ea, a, k, k2);
     eval_two(eb, b, k, k2);
     mul_n(w2, ea, eb, vn, deeper);
-    mul_n(r, a, b, k, deeper);                          // w0
+    mul_n(r, a, b, k, deeper);                                       // w0
     if (k2 > 0) mul_n(r + 4 * k, a + 2 * k, b + 2 * k, k2, deeper);  // winf
     toom3_interpolate(r, n, L, w1, wm1, na != nb, w2, tmp);
 }
@@ -312,7 +314,6 @@ void sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
 
 size_t mul_scratch(size_t n) noexcept { return scratch_for(n, kMulKaratsubaThreshold, kMulToom3Threshold); }
 size_t sqr_scratch(size_t n) noexcept { return scratch_for(n, kSqrKaratsubaThreshold, kSqrToom3Threshold); }
-
 
 }  // namespace
 
@@ -395,7 +396,7 @@ void z_Mul(BytesView a, BytesView b, Bytes& r) {
     limb_t* x = block.get();
     limb_t* y = x + xl;
     load_bytes(x, a);
-    size_t xn = normalized_size(x, xl);
+    const size_t xn = normalized_size(x, xl);
     size_t yn = xn;
     if (square) {
         y = x;
@@ -411,10 +412,6 @@ void z_Mul(BytesView a, BytesView b, Bytes& r) {
     if (square) {
         sqr(p, x, xn);
     } else {
-        if (xn < yn) {
-            std::swap(x, y);
-            std::swap(xn, yn);
-        }
         mul(p, x, xn, y, yn);
     }
     r = to_bytes_trimmed(p, xn + yn);

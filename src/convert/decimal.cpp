@@ -25,7 +25,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "bignum/divide.h"
 #include "bignum/limbs.h"
+#include "bignum/natural.h"
+#include "bignum/tuning.h"
 #include "convert/convert.h"
 
 namespace zelph {
@@ -33,7 +36,6 @@ namespace zelph {
 namespace {
 
 using limbs::limb_t;
-using limbs::Limbs;
 
 constexpr size_t kBlockDigits = limbs::kLimbBits == 64 ? 19 : 9;
 
@@ -44,9 +46,9 @@ constexpr limb_t block_power(limb_t base) {
     return b;
 }
 constexpr limb_t kBlockBase = block_power(10);
+constexpr limbs::Divisor1 kBlockDivisor(kBlockBase);
 
-// Below this many blocks the quadratic loops win.
-constexpr size_t kLeafBlocks = 32;
+constexpr size_t kLeafBlocks = limbs::kDecimalLeafBlocks;
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
@@ -55,20 +57,20 @@ bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 // powers are added. (A fixed array: F[63] would have more than 2^63 digits.)
 class PowerTable {
 public:
-    const Limbs& operator[](size_t j) {
-        if (made_ == 0) pow_[made_++] = Limbs{block_power(5)};
+    const Natural& operator[](size_t j) {
+        if (made_ == 0) pow_[made_++] = Natural(block_power(5));
         for (; made_ <= j; ++made_) {
-            const Limbs& p = pow_[made_ - 1];
-            Limbs sq(2 * p.size());
+            const Natural& p = pow_[made_ - 1];
+            Natural sq = Natural::with_room(2 * p.size());
             limbs::sqr(sq.data(), p.data(), p.size());
-            sq.resize(limbs::normalized_size(sq.data(), sq.size()));
+            sq.set_size(sq.capacity());
             pow_[made_] = std::move(sq);
         }
         return pow_[j];
     }
 
 private:
-    std::array<Limbs, 64> pow_;
+    std::array<Natural, 64> pow_;
     size_t made_ = 0;
 };
 
@@ -115,34 +117,31 @@ size_t read_leaf(const char* digits, size_t len, size_t first, size_t count, lim
 }
 
 // The value of blocks first .. first + count - 1 (block first the least
-// significant), in at most `count` limbs, trimmed.
-Limbs read_blocks(const char* digits, size_t len, size_t first, size_t count, PowerTable& pow) {
+// significant), in at most `count` limbs.
+Natural read_blocks(const char* digits, size_t len, size_t first, size_t count, PowerTable& pow) {
     if (count <= kLeafBlocks) {
-        Limbs r(count);
-        r.resize(read_leaf(digits, len, first, count, r.data()));
+        Natural r = Natural::with_room(count);
+        r.set_size(read_leaf(digits, len, first, count, r.data()));
         return r;
     }
     size_t j = 0;
     const size_t low_count = split_point(count, j);
-    const Limbs high = read_blocks(digits, len, first + low_count, count - low_count, pow);
-    const Limbs low = read_blocks(digits, len, first, low_count, pow);
+    const Natural high = read_blocks(digits, len, first + low_count, count - low_count, pow);
+    const Natural low = read_blocks(digits, len, first, low_count, pow);
     // r := (high * F[j]) << k + low
-    const Limbs& f = pow[j];
+    const Natural& f = pow[j];
     const size_t k = power_exponent(j);
     const size_t off = k / limbs::kLimbBits;
     const unsigned sh = k % limbs::kLimbBits;
-    Limbs r(std::max(off + high.size() + f.size() + 1, low.size()) + 1, 0);
-    if (!high.empty()) {
+    Natural r = Natural::with_room(std::max(off + high.size() + f.size() + 1, low.size()) + 1);
+    if (!high.is_zero()) {
         limb_t* t = r.data() + off;
         const size_t tn = high.size() + f.size();
-        if (high.size() >= f.size())
-            limbs::mul(t, high.data(), high.size(), f.data(), f.size());
-        else
-            limbs::mul(t, f.data(), f.size(), high.data(), high.size());
+        limbs::mul(t, high.data(), high.size(), f.data(), f.size());
         if (sh != 0) t[tn] = limbs::lshift(t, t, tn, sh);
     }
-    if (!low.empty()) limbs::add(r.data(), r.data(), r.size(), low.data(), low.size());
-    r.resize(limbs::normalized_size(r.data(), r.size()));
+    if (!low.is_zero()) limbs::add(r.data(), r.data(), r.capacity(), low.data(), low.size());
+    r.set_size(r.capacity());
     return r;
 }
 
@@ -173,13 +172,13 @@ void write_leaf(limb_t* x, size_t xn, size_t w, char* out) {
             std::memset(out, '0', (i + 1) * kBlockDigits);
             return;
         }
-        write_block(limbs::divrem_1(x, x, xn, kBlockBase), out + i * kBlockDigits);
+        write_block(limbs::divrem_1(x, x, xn, kBlockDivisor), out + i * kBlockDigits);
     }
 }
 
 // out := x (x < B^w) as exactly w blocks of digits. x is consumed.
-void write_blocks(Limbs& x, size_t w, char* out, PowerTable& pow) {
-    const size_t xn = limbs::normalized_size(x.data(), x.size());
+void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow) {
+    const size_t xn = x.size();
     if (w <= kLeafBlocks || xn == 0) {
         write_leaf(x.data(), xn, w, out);
         return;
@@ -187,39 +186,42 @@ void write_blocks(Limbs& x, size_t w, char* out, PowerTable& pow) {
     size_t j = 0;
     const size_t low_count = split_point(w, j);
     const size_t high_count = w - low_count;
-    const Limbs& f = pow[j];
+    const Natural& f = pow[j];
     const size_t k = power_exponent(j);
     const size_t off = k / limbs::kLimbBits;
     const unsigned sh = k % limbs::kLimbBits;
     // xh := x >> k
-    Limbs xh(xn > off ? xn - off : 0);
-    if (!xh.empty()) {
+    const size_t xh_room = xn > off ? xn - off : 0;
+    Natural xh = Natural::with_room(xh_room);
+    if (xh_room != 0) {
         if (sh != 0)
-            limbs::rshift(xh.data(), x.data() + off, xh.size(), sh);
+            limbs::rshift(xh.data(), x.data() + off, xh_room, sh);
         else
-            std::copy(x.begin() + off, x.begin() + xn, xh.begin());
+            std::copy(x.data() + off, x.data() + xn, xh.data());
     }
-    const size_t xhn = limbs::normalized_size(xh.data(), xh.size());
-    if (xhn < f.size()) {
+    xh.set_size(xh_room);
+    if (xh.size() < f.size()) {
         // x >> k < F[j], so x < P[j]: the high blocks are all zeros.
         std::memset(out, '0', high_count * kBlockDigits);
         write_blocks(x, low_count, out + high_count * kBlockDigits, pow);
         return;
     }
     // xh = q * F[j] + rh, and x = q * P[j] + (rh << k) + (x mod 2^k).
-    Limbs q(xhn - f.size() + 1);
-    Limbs rh(f.size());
-    limbs::divrem(q.data(), rh.data(), xh.data(), xhn, f.data(), f.size());
-    Limbs().swap(xh);
-    Limbs r(off + f.size() + 1, 0);
-    std::copy(x.begin(), x.begin() + off, r.begin());
+    Natural q = Natural::with_room(xh.size() - f.size() + 1);
+    limbs::Limbs rh(f.size());
+    limbs::divrem(q.data(), rh.data(), xh.data(), xh.size(), f.data(), f.size());
+    q.set_size(q.capacity());
+    Natural().swap(xh);
+    Natural r = Natural::with_room(off + f.size() + 1);
+    std::copy(x.data(), x.data() + off, r.data());
     if (sh != 0) {
-        r[off + f.size()] = limbs::lshift(r.data() + off, rh.data(), f.size(), sh);
-        r[off] |= x[off] & ((limb_t{1} << sh) - 1);
+        r.data()[off + f.size()] = limbs::lshift(r.data() + off, rh.data(), f.size(), sh);
+        r.data()[off] |= x[off] & ((limb_t{1} << sh) - 1);
     } else {
-        std::copy(rh.begin(), rh.end(), r.begin() + off);
+        std::copy(rh.begin(), rh.end(), r.data() + off);
     }
-    Limbs().swap(x);  // x is no longer needed; free it before going deeper
+    r.set_size(r.capacity());
+    Natural().swap(x);  // x is no longer needed; free it before going deeper
     write_blocks(q, high_count, out, pow);
     write_blocks(r, low_count, out + high_count * kBlockDigits, pow);
 }
@@ -254,13 +256,12 @@ void z_Dec2Huge(BytesView s, Bytes& r) {
     }
     PowerTable pow;
     const size_t blocks = (s.size() + kBlockDigits - 1) / kBlockDigits;
-    const Limbs value = read_blocks(s.data(), s.size(), 0, blocks, pow);
-    r = limbs::to_bytes_trimmed(value.data(), value.size());
+    r = read_blocks(s.data(), s.size(), 0, blocks, pow).to_register();
 }
 
 void z_Huge2Dec(BytesView n, Bytes& t) {
-    Limbs x = limbs::from_bytes(n);
-    const size_t xn = limbs::normalized_size(x.data(), x.size());
+    Natural x = Natural::from_register(n);
+    const size_t xn = x.size();
     if (xn == 0) {
         t.assign(1, '0');  // not t = "0": GCC 12 warns falsely (-Wrestrict) there
         return;
@@ -270,7 +271,6 @@ void z_Huge2Dec(BytesView n, Bytes& t) {
     const double bits = static_cast<double>((xn - 1) * limbs::kLimbBits + std::bit_width(x[xn - 1]));
     const auto digits = static_cast<size_t>(std::ceil(bits * 0.30102999566398120));
     const size_t w = digits / kBlockDigits + 2;
-    x.resize(xn);
     Bytes out(w * kBlockDigits, '\0');
     PowerTable pow;
     write_blocks(x, w, out.data(), pow);

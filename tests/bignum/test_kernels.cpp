@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "arith_oracle.h"
+#include "bignum/kernels_select.h"
 #include "bignum/limbs.h"
 
 using namespace zelph;

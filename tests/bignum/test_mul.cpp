@@ -8,7 +8,9 @@
 
 #include "arith_oracle.h"
 #include "bignum/bignum.h"
+#include "bignum/kernels_select.h"
 #include "bignum/limbs.h"
+#include "bignum/tuning.h"
 #include "support/address_limit.h"
 #include "support/registers.h"
 #include "zelph.h"

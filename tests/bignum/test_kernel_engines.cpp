@@ -1,0 +1,110 @@
+// Every kernel engine this machine has, against GMP, through the dispatched
+// entry points; and the engine the library loads with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "arith_oracle.h"
+#include "bignum/kernels_select.h"
+#include "bignum/limbs.h"
+#include "frame/cpu.h"
+
+using namespace zelph;
+using namespace zelph::limbs;
+using namespace zelph::testing;
+
+namespace {
+
+constexpr limb_t kMax = ~limb_t(0);
+
+void expect_value(const Limbs& a, mpz_srcptr want, const char* what, size_t n) {
+    Mpz got;
+    mpz_of_limbs(got, a.data(), a.size());
+    ASSERT_EQ(mpz_cmp(got, want), 0) << what << " on engine " << static_cast<int>(current_engine())
+                                     << ", n = " << n << ": got " << hex(got) << " want " << hex(want);
+}
+
+// add_n, sub_n and the single-limb products of the active engine at every
+// length up to 40 (both sides of the assembly threshold, every remainder of
+// the unrolled loops), with all-ones operands for the longest carries.
+void check_active_engine(OperandSource& src) {
+    for (size_t n = 0; n <= 40; ++n) {
+        for (int rep = 0; rep < 4; ++rep) {
+            Limbs a = src.machine_limbs(n), b = src.machine_limbs(n);
+            if (rep == 0) std::fill(a.begin(), a.end(), kMax);
+            if (rep == 1) std::fill(b.begin(), b.end(), kMax);
+            const limb_t picks[] = {0, 1, kMax, static_cast<limb_t>(src.next())};
+            const limb_t v = picks[rep];
+            Mpz za, zb, zv, mod, want;
+            mpz_of_limbs(za, a.data(), n);
+            mpz_of_limbs(zb, b.data(), n);
+            mpz_of_limbs(zv, &v, 1);
+            mpz_set_ui(mod, 0);
+            mpz_setbit(mod, kLimbBits * n);
+
+            Limbs r(n + 1);
+            r[n] = add_n(r.data(), a.data(), b.data(), n);
+            mpz_add(want, za, zb);
+            expect_value(r, want, "add_n", n);
+
+            // a - b + borrow * B^n
+            r[n] = 0;
+            const limb_t borrow = sub_n(r.data(), a.data(), b.data(), n);
+            ASSERT_EQ(borrow, mpz_cmp(za, zb) < 0 ? 1u : 0u) << "sub_n borrow, n = " << n;
+            mpz_sub(want, za, zb);
+            if (borrow != 0) mpz_add(want, want, mod);
+            expect_value(r, want, "sub_n", n);
+
+            r[n] = mul_1(r.data(), a.data(), n, v);
+            mpz_mul(want, za, zv);
+            expect_value(r, want, "mul_1", n);
+
+            std::copy(b.begin(), b.end(), r.begin());
+            r[n] = addmul_1(r.data(), a.data(), n, v);
+            mpz_set(want, zb);
+            mpz_addmul(want, za, zv);
+            expect_value(r, want, "addmul_1", n);
+
+            // b - a v = low part - borrow B^n
+            std::copy(b.begin(), b.end(), r.begin());
+            const limb_t c = submul_1(r.data(), a.data(), n, v);
+            r[n] = 0;
+            Mpz zc;
+            mpz_of_limbs(zc, &c, 1);
+            mpz_set(want, zb);
+            mpz_submul(want, za, zv);
+            mpz_addmul(want, zc, mod);
+            expect_value(r, want, "submul_1", n);
+        }
+    }
+}
+
+}  // namespace
+
+TEST(KernelEngines, LoadsWithTheFastestEngineTheProcessorHas) {
+    const CpuFeatures& f = cpu_features();
+#if defined(__x86_64__) && !defined(ZELPH_LIMB32)
+    const Engine want = f.bmi2 && f.adx ? Engine::x86_64_adx : Engine::x86_64;
+#else
+    (void)f;
+    const Engine want = Engine::portable;
+#endif
+    EXPECT_EQ(current_engine(), want);
+    EXPECT_EQ(best_engine(), want);
+}
+
+TEST(KernelEngines, EveryAvailableEngineAgainstGmp) {
+    OperandSource src(test_seed());
+    int ran = 0;
+    for (const Engine e : {Engine::portable, Engine::x86_64, Engine::x86_64_adx}) {
+        if (!select_engine(e)) {
+            std::printf("engine %d not available here\n", static_cast<int>(e));
+            continue;
+        }
+        ASSERT_EQ(current_engine(), e);
+        ++ran;
+        check_active_engine(src);
+    }
+    EXPECT_GE(ran, 1);  // the portable loops always
+    select_engine(best_engine());
+}
