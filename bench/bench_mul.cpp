@@ -117,7 +117,8 @@ void BM_AddGmp(benchmark::State& st) { gmp_add_sub(st, true); }
 void BM_SubGmp(benchmark::State& st) { gmp_add_sub(st, false); }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    for (const int64_t bits : {256, 1024, 2048, 4096, 8192, 16384, 32768, 65536, 262144, 1048576}) b->Arg(bits);
+    for (const int64_t bits : {256, 1024, 2048, 4096, 8192, 16384, 32768, 65536, 262144, 1048576})
+        b->Arg(bits);
 }
 
 // Schoolbook against the size dispatch, in machine limbs: where the
@@ -174,7 +175,8 @@ void BM_TuneGmp(benchmark::State& st) {
 }
 
 void tune_sizes(benchmark::internal::Benchmark* b) {
-    for (const int64_t n : {4, 6, 8, 12, 16, 20, 24, 28, 32, 40, 48, 56, 64, 80, 96, 120, 160, 200, 256, 320, 400, 512, 768, 1024})
+    for (const int64_t n : {4,  6,  8,  12,  16,  20,  24,  28,  32,  40,  48,  56,
+                            64, 80, 96, 120, 160, 200, 256, 320, 400, 512, 768, 1024})
         b->Arg(n);
 }
 

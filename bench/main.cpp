@@ -39,7 +39,8 @@ public:
             const size_t slash = fn.find('/');
             if (slash == std::string::npos) continue;
             const Row row{fn.substr(0, slash), run.run_name.args};
-            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             auto& impls = table_[row];
             const std::string impl = fn.substr(slash + 1);
             bool found = false;

@@ -517,8 +517,9 @@ ZP_DECL int32_t ZP_API ZP_INITBBS(const int32_t* bits, const int32_t* rounds, co
  * "z_GenerateBBSRandomBits: Seed and modulus where not initialized! Bailing
  * out...", result 0, nothing written. A modulus of value zero: result 1,
  * nothing written. An output longer than 2^31 - 1 bytes: result -1. */
-ZP_DECL int32_t ZP_API ZP_GENERATEBBSRANDOMBITS(const int32_t* bytes, const int32_t* mode, const int32_t* seed,
-                                                const int32_t* n, const int32_t* out, const int32_t* state);
+ZP_DECL int32_t ZP_API ZP_GENERATEBBSRANDOMBITS(const int32_t* bytes, const int32_t* mode,
+                                                const int32_t* seed, const int32_t* n, const int32_t* out,
+                                                const int32_t* state);
 
 /* RSA-iteration bits. register out := *bytes rounded up to whole limbs,
  * bits 0 .. 8 * *bytes - 1 generated (the rounding bytes stay zero); x
@@ -667,7 +668,7 @@ ZP_DECL int32_t ZP_API ZP_DECRYPT_AES_ECB(const int32_t* d, const int32_t* k, co
  * would pass 2^31 - 1 bytes. Result 1 (bad key length) or 2 (v neither empty
  * nor 16 bytes), error bit 0x40. */
 ZP_DECL int32_t ZP_API ZP_ENCRYPT_AES_CBC(const int32_t* d, const int32_t* k, const int32_t* v,
-                                         const int32_t* r);
+                                          const int32_t* r);
 
 /* register r := CBC decryption of register d, whose last 16 bytes are the IV
  * (they are not decrypted), pad removed; d of 0 or 16 bytes gives an empty
@@ -694,11 +695,11 @@ ZP_DECL int32_t ZP_API ZP_DECRYPT_AES_CBC(const int32_t* d, const int32_t* k, co
  * r the register ends holding the result. The discard costs a few nanoseconds
  * a byte: the largest *n, 2^31 - 1, takes seconds. */
 ZP_DECL int32_t ZP_API ZP_ENCRYPT_ARC4(const int32_t* d, const int32_t* k, const int32_t* r,
-                                      const int32_t* n);
+                                       const int32_t* n);
 
 /* The same operation as ZP_ENCRYPT_ARC4, with the same results and bit. */
 ZP_DECL int32_t ZP_API ZP_DECRYPT_ARC4(const int32_t* d, const int32_t* k, const int32_t* r,
-                                      const int32_t* n);
+                                       const int32_t* n);
 
 /* ---- Digests --------------------------------------------------------------- */
 

@@ -1,4 +1,7 @@
 // Portable stand-ins for the Windows platform services.
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -6,9 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-
-#include <cerrno>
-#include <unistd.h>
 #if defined(__linux__)
 #include <sys/random.h>
 #endif
@@ -34,8 +34,10 @@ ZP_BSTR alloc_handle(const char* bytes, uint32_t len) {
     if (block == nullptr) return nullptr;
     char* data = block + kHeader;
     std::memcpy(data - 4, &len, 4);
-    if (bytes != nullptr && len != 0) std::memcpy(data, bytes, len);
-    else if (len != 0) std::memset(data, 0, len);
+    if (bytes != nullptr && len != 0)
+        std::memcpy(data, bytes, len);
+    else if (len != 0)
+        std::memset(data, 0, len);
     data[len] = '\0';
     data[len + 1] = '\0';
     return data;
@@ -109,5 +111,4 @@ ZP_DECL ZP_BSTR SysAllocStringByteLen(const char* psz, uint32_t len) {
 ZP_DECL uint32_t SysStringByteLen(ZP_BSTR bstr) { return zelph::platform::handle_len(bstr); }
 
 ZP_DECL void SysFreeString(ZP_BSTR bstr) { zelph::platform::free_handle(bstr); }
-
 }

@@ -1,8 +1,8 @@
 // Windows platform services: OLE byte strings, local time, message box,
 // system random bytes.
-#include <windows.h>
 #include <bcrypt.h>
 #include <oleauto.h>
+#include <windows.h>
 
 #include <string>
 

@@ -59,10 +59,18 @@ public:
             const unsigned fill = kind == 0 ? 0 : static_cast<unsigned>(rng_() % 4);
             for (size_t k = 0; k < run; ++k, ++i) {
                 switch (fill) {
-                    case 0: w[i] = static_cast<uint32_t>(rng_()); break;
-                    case 1: w[i] = 0xFFFFFFFFu; break;
-                    case 2: w[i] = 0; break;
-                    default: w[i] = uint32_t(1) << (rng_() % 32); break;
+                    case 0:
+                        w[i] = static_cast<uint32_t>(rng_());
+                        break;
+                    case 1:
+                        w[i] = 0xFFFFFFFFu;
+                        break;
+                    case 2:
+                        w[i] = 0;
+                        break;
+                    default:
+                        w[i] = uint32_t(1) << (rng_() % 32);
+                        break;
                 }
             }
         }

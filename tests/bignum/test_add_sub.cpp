@@ -79,11 +79,11 @@ TEST(AddSub, AdditionCases) {
         {limbs_le({0xFFFFFFFF}), limbs_le({1}), limbs_le({0, 1})},
         {limbs_le({1, 2, 3}), limbs_le({4}), limbs_le({5, 2, 3})},
         {limbs_le({0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}), limbs_le({1}), limbs_le({0, 0, 0, 1})},
-        {limbs_le({7, 0}), limbs_le({1}), limbs_le({8, 0})},                // high zero limb stays
-        {limbs_le({1}), limbs_le({7, 0, 0}), limbs_le({8, 0, 0})},          // the longer one decides
-        {limbs_le({0xFFFFFFFF, 0}), limbs_le({1}), limbs_le({0, 1})},       // carry into the zero limb
-        {Bytes(), Bytes(), limbs_le({0})},                                  // no limbs: the one-limb 0
-        {Bytes("\x01\x02\x03", 3), Bytes(), limbs_le({0})},                 // ragged bytes are no limb
+        {limbs_le({7, 0}), limbs_le({1}), limbs_le({8, 0})},           // high zero limb stays
+        {limbs_le({1}), limbs_le({7, 0, 0}), limbs_le({8, 0, 0})},     // the longer one decides
+        {limbs_le({0xFFFFFFFF, 0}), limbs_le({1}), limbs_le({0, 1})},  // carry into the zero limb
+        {Bytes(), Bytes(), limbs_le({0})},                             // no limbs: the one-limb 0
+        {Bytes("\x01\x02\x03", 3), Bytes(), limbs_le({0})},            // ragged bytes are no limb
         {Bytes(), limbs_le({0, 0}), limbs_le({0, 0})},
         {limbs_le({5}) + "\x01\x02", limbs_le({6}) + "\xFF", limbs_le({11})},
     };
@@ -223,8 +223,8 @@ TEST(AddSub, RandomisedAgainstGmp) {
         const size_t bn = src.below(3) == 0 ? an : src.size(2000);
         const Bytes a = src.operand(an);
         const Bytes b = src.operand(bn);
-        SCOPED_TRACE(::testing::Message() << "iteration " << iter << ", " << a.size() << " and "
-                                          << b.size() << " bytes");
+        SCOPED_TRACE(::testing::Message()
+                     << "iteration " << iter << ", " << a.size() << " and " << b.size() << " bytes");
         Bytes r;
         z_Add(a, b, r);
         ASSERT_EQ(r, Expect::add(a, b));

@@ -2,7 +2,6 @@
 // sizes, the rare correction paths), z_DivMod and z_Mod against the
 // bit-serial reference byte for byte, and the ZP_DIV / ZP_MOD exports.
 #include <gmp.h>
-
 #include <gtest/gtest.h>
 
 #include "arith_oracle.h"

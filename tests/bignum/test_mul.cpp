@@ -87,11 +87,11 @@ TEST(Mul, Cases) {
     };
     const Case cases[] = {
         {limbs_le({0xFFFFFFFF}), limbs_le({0xFFFFFFFF}), limbs_le({1, 0xFFFFFFFE})},
-        {limbs_le({5, 0}), limbs_le({7}), limbs_le({35})},            // trimmed
+        {limbs_le({5, 0}), limbs_le({7}), limbs_le({35})},             // trimmed
         {limbs_le({0, 0, 0}), limbs_le({1, 2, 3, 4}), limbs_le({0})},  // zero of any length
         {limbs_le({1, 2, 3, 4}), limbs_le({0}), limbs_le({0})},
         {limbs_le({1, 2}) + "\x07\x07", limbs_le({3}) + "\x01", limbs_le({3, 6})},  // ragged bytes ignored
-        {Bytes(), limbs_le({9}), limbs_le({0})},  // no whole limb: zero
+        {Bytes(), limbs_le({9}), limbs_le({0})},                                    // no whole limb: zero
         {Bytes("\x01\x02", 2), Bytes(), limbs_le({0})},
         {limbs_le({0, 1}), limbs_le({0, 1}), limbs_le({0, 0, 1})},
         {limbs_le({0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}), limbs_le({0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}),

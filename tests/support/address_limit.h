@@ -35,7 +35,8 @@ void with_address_limit(size_t headroom, Fn&& fn) {
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
     rlimit tight = old;
-    tight.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + rlim_t(headroom);
+    tight.rlim_cur =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + rlim_t(headroom);
     ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
     fn();
     ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);

@@ -23,9 +23,7 @@ struct Mpz {
 };
 
 // The value of the whole 32-bit limbs of s.
-inline void mpz_of(mpz_ptr out, BytesView s) {
-    mpz_import(out, s.size() / 4, -1, 4, -1, 0, s.data());
-}
+inline void mpz_of(mpz_ptr out, BytesView s) { mpz_import(out, s.size() / 4, -1, 4, -1, 0, s.data()); }
 
 // x as exactly `words` register limbs (x must fit).
 inline Bytes bytes_of(mpz_srcptr x, size_t words) {
