@@ -38,6 +38,26 @@ int32_t rsa_power(const int32_t* x, const int32_t* e, const int32_t* n, const in
     return code;
 }
 
+// A probabilistic primality test: the round count first, then the register.
+template <class Test>
+int32_t probabilistic(const int32_t* rounds, const int32_t* a, Test test) {
+    return guarded([&] {
+        const int32_t count = arg(rounds);
+        return static_cast<int32_t>(test(reg(a), count));
+    });
+}
+
+// The two parameter generators: registers p and g, both or neither.
+template <class Generate>
+int32_t dh_params(const int32_t* bits, const int32_t* p, const int32_t* g, Generate generate) {
+    return guarded([&] {
+        const int32_t count = arg(bits);
+        Bytes& P = reg(p);
+        Bytes& gen = reg(g);
+        return all_or_none({&P, &gen}, [&] { return static_cast<int32_t>(generate(count, P, gen)); });
+    });
+}
+
 int32_t dh_result(int code) {
     if (code != 0) raise_error(kErrDhRange);
     return code;
@@ -58,24 +78,15 @@ int32_t ZP_API ZP_ISPRIME_SLOW(const int32_t* a) {
 }
 
 int32_t ZP_API ZP_ISPRIME_F(const int32_t* rounds, const int32_t* a) {
-    return guarded([&] {
-        const int32_t count = arg(rounds);
-        return z_IsPrimeF(reg(a), count);
-    });
+    return probabilistic(rounds, a, z_IsPrimeF);
 }
 
 int32_t ZP_API ZP_ISPRIME_RB(const int32_t* rounds, const int32_t* a) {
-    return guarded([&] {
-        const int32_t count = arg(rounds);
-        return z_IsPrimeRB(reg(a), count);
-    });
+    return probabilistic(rounds, a, z_IsPrimeRB);
 }
 
 int32_t ZP_API ZP_ISPRIME_RB_TEST(const int32_t* rounds, const int32_t* a) {
-    return guarded([&] {
-        const int32_t count = arg(rounds);
-        return z_IsPrimeRBTest(reg(a), count);
-    });
+    return probabilistic(rounds, a, z_IsPrimeRBTest);
 }
 
 int32_t ZP_API ZP_ISRELPRIME(const int32_t* a, const int32_t* b) {
@@ -113,10 +124,10 @@ int32_t ZP_API ZP_INITBBS(const int32_t* bits, const int32_t* rounds, const int3
         const int32_t tests = arg(rounds);
         Bytes& modulus = reg(n);
         Bytes& s = reg(seed);
-        Rollback undo{&modulus, &s};
-        z_InitBBS(count, tests, modulus, s);
-        undo.commit();
-        return 0;
+        return all_or_none({&modulus, &s}, [&] {
+            z_InitBBS(count, tests, modulus, s);
+            return 0;
+        });
     });
 }
 
@@ -129,10 +140,8 @@ int32_t ZP_API ZP_GENERATEBBSRANDOMBITS(const int32_t* bytes, const int32_t* mod
         const Bytes& modulus = reg(n);
         Bytes& o = reg(out);
         Bytes& st = reg(state);
-        Rollback undo{&o, &st};
-        const int32_t result = bits_result(z_GenerateBBSRandomBits(count, m, s, modulus, o, st));
-        undo.commit();
-        return result;
+        return all_or_none({&o, &st},
+                           [&] { return bits_result(z_GenerateBBSRandomBits(count, m, s, modulus, o, st)); });
     });
 }
 
@@ -145,10 +154,9 @@ int32_t ZP_API ZP_GENERATERSARANDOMBITS(const int32_t* bytes, const int32_t* see
         const Bytes& modulus = reg(n);
         Bytes& o = reg(out);
         Bytes& st = reg(state);
-        Rollback undo{&o, &st};
-        const int32_t result = bits_result(z_GenerateRSARandomBits(count, s, exponent, modulus, o, st));
-        undo.commit();
-        return result;
+        return all_or_none({&o, &st}, [&] {
+            return bits_result(z_GenerateRSARandomBits(count, s, exponent, modulus, o, st));
+        });
     });
 }
 
@@ -169,9 +177,10 @@ int32_t ZP_API ZP_GENERATERSAKEYS(int32_t* bits, const int32_t* rounds, const in
             size = size <= 8 ? 8 : size & ~int32_t{7};
             result = 1;
         }
-        Rollback undo{&pub, &priv, &modulus};
-        z_GenerateRSAKeys(size, tests, pub, priv, modulus);
-        undo.commit();
+        all_or_none({&pub, &priv, &modulus}, [&] {
+            z_GenerateRSAKeys(size, tests, pub, priv, modulus);
+            return 0;
+        });
         if (result != 0) {
             *bits = size;
             raise_error(kErrRsaKeyBits);
@@ -191,27 +200,11 @@ int32_t ZP_API ZP_DECRYPT_RSA(const int32_t* c, const int32_t* d, const int32_t*
 // ---- Diffie-Hellman --------------------------------------------------------------
 
 int32_t ZP_API ZP_DH_GENPARAMS(const int32_t* bits, const int32_t* p, const int32_t* g) {
-    return guarded([&] {
-        const int32_t count = arg(bits);
-        Bytes& P = reg(p);
-        Bytes& gen = reg(g);
-        Rollback undo{&P, &gen};
-        const int32_t result = z_DhGenParams(count, P, gen);
-        undo.commit();
-        return result;
-    });
+    return dh_params(bits, p, g, z_DhGenParams);
 }
 
 int32_t ZP_API ZP_DH_GENPARAMS_V1(const int32_t* bits, const int32_t* p, const int32_t* g) {
-    return guarded([&] {
-        const int32_t count = arg(bits);
-        Bytes& P = reg(p);
-        Bytes& gen = reg(g);
-        Rollback undo{&P, &gen};
-        const int32_t result = z_DhGenParamsV1(count, P, gen);
-        undo.commit();
-        return result;
-    });
+    return dh_params(bits, p, g, z_DhGenParamsV1);
 }
 
 int32_t ZP_API ZP_DH_STEP1(const int32_t* p, const int32_t* g, const int32_t* x, const int32_t* y) {
@@ -220,10 +213,7 @@ int32_t ZP_API ZP_DH_STEP1(const int32_t* p, const int32_t* g, const int32_t* x,
         const Bytes& gen = reg(g);
         Bytes& priv = reg(x);
         Bytes& pub = reg(y);
-        Rollback undo{&priv, &pub};
-        const int code = z_DhStep1(P, gen, priv, pub);
-        undo.commit();
-        return dh_result(code);
+        return dh_result(all_or_none({&priv, &pub}, [&] { return z_DhStep1(P, gen, priv, pub); }));
     });
 }
 

@@ -45,4 +45,14 @@ private:
     bool committed_ = false;
 };
 
+// Runs f() (which returns the export's result) with regs saved: all of f's
+// writes to them or none.
+template <class F>
+auto all_or_none(std::initializer_list<Bytes*> regs, F&& f) {
+    Rollback undo(regs);
+    auto result = f();
+    undo.commit();
+    return result;
+}
+
 }  // namespace zelph
