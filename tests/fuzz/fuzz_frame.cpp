@@ -52,8 +52,8 @@ Index index_arg(FuzzedDataProvider& in, size_t count) {
 
 // A count argument: small values around the interesting edges, or extremes.
 int32_t count_arg(FuzzedDataProvider& in) {
-    static const int32_t kExtreme[] = {INT32_MIN, INT32_MIN + 1, -65536, 65536, 1 << 27,
-                                       (1 << 27) - 1, 1 << 28, INT32_MAX - 1, INT32_MAX};
+    static const int32_t kExtreme[] = {INT32_MIN,     INT32_MIN + 1, -65536,        65536,    1 << 27,
+                                       (1 << 27) - 1, 1 << 28,       INT32_MAX - 1, INT32_MAX};
     const uint8_t pick = in.ConsumeIntegral<uint8_t>();
     if (pick < 0x80) return static_cast<int32_t>(pick % 16) - 3;
     if (pick < 0xE0) return static_cast<int32_t>(pick % 48) - 8;

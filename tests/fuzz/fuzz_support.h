@@ -18,8 +18,8 @@ namespace zelph::fuzz {
     std::abort();
 }
 
-#define FUZZ_CHECK(cond)                                          \
-    do {                                                          \
+#define FUZZ_CHECK(cond)                                             \
+    do {                                                             \
         if (!(cond)) ::zelph::fuzz::fail(__FILE__, __LINE__, #cond); \
     } while (0)
 
