@@ -1,8 +1,12 @@
 // Windows platform services: OLE byte strings, local time, message box,
 // system random bytes.
+// <windows.h> defines the types the other system headers use, so it comes
+// first (include sorting would move it).
+// clang-format off
+#include <windows.h>
 #include <bcrypt.h>
 #include <oleauto.h>
-#include <windows.h>
+// clang-format on
 
 #include <string>
 
