@@ -57,6 +57,8 @@ namespace hash_detail {
 // K[t] + W[t]; the window index is t mod 16.
 #define SHA256_KW0(t) (kSha256K[t] + SHA256_W0((t)&15))
 #define SHA256_KW(t) (kSha256K[t] + SHA256_W((t)&15))
+#define SHA256_SIGMA0 sha256_sigma0_nested
+#define SHA256_SIGMA1 sha256_sigma1_nested
 
 // The compression loop, inlined into the portable engine and into its
 // build for processors with BMI2 (whose RORX rotates without a copy).
@@ -102,6 +104,8 @@ __attribute__((target("bmi2"))) void sha256_blocks_bmi2(uint32_t state[8], const
 #undef SHA256_W0
 #undef SHA256_KW0
 #undef SHA256_KW
+#undef SHA256_SIGMA0
+#undef SHA256_SIGMA1
 
 size_t padded_tail(const unsigned char* last, size_t n, unsigned char tail[128]) noexcept {
     const size_t rest = n % 64;

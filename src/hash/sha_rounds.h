@@ -16,10 +16,11 @@ inline uint32_t sha_rotr(uint32_t x, int s) noexcept { return (x >> s) | (x << (
 
 // One step with the variables renamed instead of moved: e gets the new a
 // and b its rotation; kw is K[t] + W[t].
-#define SHA1_STEP(a, b, c, d, e, f, kw)                         \
-    do {                                                        \
-        e += ::zelph::hash_detail::sha_rotl(a, 5) + (f) + (kw); \
-        b = ::zelph::hash_detail::sha_rotl(b, 30);              \
+#define SHA1_STEP(a, b, c, d, e, f, kw)            \
+    do {                                           \
+        e += (kw) + (f);                           \
+        e += ::zelph::hash_detail::sha_rotl(a, 5); \
+        b = ::zelph::hash_detail::sha_rotl(b, 30); \
     } while (0)
 
 #define SHA1_CH(b, c, d) (d ^ (b & (c ^ d)))
@@ -37,21 +38,39 @@ inline uint32_t sha_rotr(uint32_t x, int s) noexcept { return (x >> s) | (x << (
 // ---- SHA-256 ----------------------------------------------------------------
 
 // Ch(e,f,g) = g ^ (e & (f ^ g)); Maj(a,b,c) = b ^ ((a ^ b) & (b ^ c)), where
-// b ^ c is the a ^ b of the round before (kept in bc). The sums are written
-// as nested rotations, ROTR6(e ^ ROTR5(e ^ ROTR14(e))) for ROTR6 ^ ROTR11 ^
-// ROTR25 and ROTR2(a ^ ROTR11(a ^ ROTR9(a))) for ROTR2 ^ ROTR13 ^ ROTR22,
-// which need one copy of the operand instead of three. The variables are
-// renamed from round to round instead of moved; kw is K[t] + W[t].
-#define SHA256_ROUND(a, b, c, d, e, f, g, h, kw)                                                \
-    do {                                                                                        \
-        using ::zelph::hash_detail::sha_rotr;                                                   \
-        const uint32_t t1 =                                                                     \
-            h + sha_rotr(e ^ sha_rotr(e ^ sha_rotr(e, 14), 5), 6) + (g ^ (e & (f ^ g))) + (kw); \
-        const uint32_t ab = a ^ b;                                                              \
-        d += t1;                                                                                \
-        h = t1 + sha_rotr(a ^ sha_rotr(a ^ sha_rotr(a, 9), 11), 2) + (b ^ (ab & bc));           \
-        bc = ab;                                                                                \
+// b ^ c is the a ^ b of the round before (kept in bc). The variables are
+// renamed from round to round instead of moved; kw is K[t] + W[t], and
+// Sigma1(e) is added last, as e is the newest operand. The including file
+// defines SHA256_SIGMA0(a) and SHA256_SIGMA1(e) as one of the forms below.
+#define SHA256_ROUND(a, b, c, d, e, f, g, h, kw)                               \
+    do {                                                                       \
+        const uint32_t t1 = h + (kw) + (g ^ (e & (f ^ g))) + SHA256_SIGMA1(e); \
+        const uint32_t ab = a ^ b;                                             \
+        d += t1;                                                               \
+        h = t1 + ((b ^ (ab & bc)) + SHA256_SIGMA0(a));                         \
+        bc = ab;                                                               \
     } while (0)
+
+namespace zelph::hash_detail {
+
+// ROTR2 ^ ROTR13 ^ ROTR22 and ROTR6 ^ ROTR11 ^ ROTR25 as nested rotations,
+// ROTR2(a ^ ROTR11(a ^ ROTR9(a))): one copy of the operand instead of three,
+// for processors whose rotations overwrite their operand.
+inline uint32_t sha256_sigma0_nested(uint32_t a) noexcept {
+    return sha_rotr(a ^ sha_rotr(a ^ sha_rotr(a, 9), 11), 2);
+}
+inline uint32_t sha256_sigma1_nested(uint32_t e) noexcept {
+    return sha_rotr(e ^ sha_rotr(e ^ sha_rotr(e, 14), 5), 6);
+}
+// The same side by side: three independent rotations, a shorter chain.
+inline uint32_t sha256_sigma0_flat(uint32_t a) noexcept {
+    return sha_rotr(a, 2) ^ sha_rotr(a, 13) ^ sha_rotr(a, 22);
+}
+inline uint32_t sha256_sigma1_flat(uint32_t e) noexcept {
+    return sha_rotr(e, 6) ^ sha_rotr(e, 11) ^ sha_rotr(e, 25);
+}
+
+}  // namespace zelph::hash_detail
 
 // Rounds t .. t+7 (t a multiple of 8) on the variables a..h and bc; KW(t) is
 // K[t] + W[t].

@@ -24,9 +24,12 @@ ZELPH_SSSE3 inline __m128i load_words(const unsigned char* p) {
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), swap);
 }
 
+// The rounds read the sums back from memory: without the barrier the
+// compiler extracts them from the vector register, which costs more.
 ZELPH_SSSE3 inline void store_words(uint32_t* wk, __m128i w, const uint32_t* k) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(wk),
                      _mm_add_epi32(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(k))));
+    __asm__ volatile("" ::: "memory");
 }
 
 // ---- SHA-256 ----------------------------------------------------------------
@@ -74,6 +77,15 @@ ZELPH_SSSE3 inline __m128i sha1_schedule(__m128i x0, __m128i x1, __m128i x2, __m
     return _mm_xor_si128(w, rotl_lanes<1>(_mm_slli_si128(w, 12)));
 }
 
+// From t = 32 on, W[t] = ROTL2(W[t-6] ^ W[t-16] ^ W[t-28] ^ W[t-32]) (the
+// recurrence applied to itself once): no lane needs another of its own
+// group, so the group takes no correction step. x0 holds W[t-32..t-29], x1
+// W[t-28..], x4 W[t-16..], x6 and x7 W[t-8..t-1].
+ZELPH_SSSE3 inline __m128i sha1_schedule32(__m128i x0, __m128i x1, __m128i x4, __m128i x6, __m128i x7) {
+    const __m128i t = _mm_xor_si128(_mm_xor_si128(_mm_alignr_epi8(x7, x6, 8), x4), _mm_xor_si128(x1, x0));
+    return rotl_lanes<2>(t);
+}
+
 alignas(16) constexpr uint32_t kSha1K[16] = {
     0x5a827999, 0x5a827999, 0x5a827999, 0x5a827999, 0x6ed9eba1, 0x6ed9eba1, 0x6ed9eba1, 0x6ed9eba1,
     0x8f1bbcdc, 0x8f1bbcdc, 0x8f1bbcdc, 0x8f1bbcdc, 0xca62c1d6, 0xca62c1d6, 0xca62c1d6, 0xca62c1d6,
@@ -89,6 +101,8 @@ alignas(16) constexpr uint32_t kSha1K[16] = {
         store_words(wk + 4 * (g), x[(g)&3], kSha256K + 4 * (g));                                    \
     } while (0)
 #define SHA256_WK(t) wk[t]
+#define SHA256_SIGMA0 sha256_sigma0_flat
+#define SHA256_SIGMA1 sha256_sigma1_flat
 
 ZELPH_SSSE3 void sha256_blocks_ssse3(uint32_t state[8], const unsigned char* p, size_t blocks) noexcept {
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
@@ -135,11 +149,19 @@ ZELPH_SSSE3 void sha256_blocks_ssse3(uint32_t state[8], const unsigned char* p, 
 
 #undef SHA256_GROUP
 #undef SHA256_WK
+#undef SHA256_SIGMA0
+#undef SHA256_SIGMA1
 
-#define SHA1_GROUP(g)                                                                             \
-    do {                                                                                          \
-        x[(g)&3] = sha1_schedule(x[(g)&3], x[((g) + 1) & 3], x[((g) + 2) & 3], x[((g) + 3) & 3]); \
-        store_words(wk + 4 * (g), x[(g)&3], kSha1K + 4 * ((g) / 5));                              \
+// x[g mod 8] holds the message words of group g once it is scheduled, over
+// the eight groups (32 words) the recurrence from t = 32 reaches back.
+#define SHA1_GROUP(g)                                                                                       \
+    do {                                                                                                    \
+        __m128i& w = x[(g)&7];                                                                              \
+        if ((g) < 8)                                                                                        \
+            w = sha1_schedule(x[((g) + 4) & 7], x[((g) + 5) & 7], x[((g) + 6) & 7], x[((g) + 7) & 7]);      \
+        else                                                                                                \
+            w = sha1_schedule32(w, x[((g) + 1) & 7], x[((g) + 4) & 7], x[((g) + 6) & 7], x[((g) + 7) & 7]); \
+        store_words(wk + 4 * (g), w, kSha1K + 4 * ((g) / 5));                                               \
     } while (0)
 #define SHA1_WK(t) wk[t]
 
@@ -147,43 +169,44 @@ ZELPH_SSSE3 void sha1_blocks_ssse3(uint32_t state[5], const unsigned char* p, si
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
     for (; blocks > 0; --blocks, p += 64) {
         alignas(16) uint32_t wk[80];
-        __m128i x[4];
+        __m128i x[8];
         for (int i = 0; i < 4; ++i) {
             x[i] = load_words(p + 16 * i);
             store_words(wk + 4 * i, x[i], kSha1K);
         }
-        // Twenty steps take five groups; the schedule runs one quarter ahead.
+        // One group is scheduled ahead of every five steps, four groups
+        // ahead of the first step that reads it.
         SHA1_GROUP(4);
-        SHA1_GROUP(5);
-        SHA1_GROUP(6);
-        SHA1_GROUP(7);
-        SHA1_GROUP(8);
         SHA1_FIVE(0, SHA1_CH, SHA1_WK);
+        SHA1_GROUP(5);
         SHA1_FIVE(5, SHA1_CH, SHA1_WK);
+        SHA1_GROUP(6);
         SHA1_FIVE(10, SHA1_CH, SHA1_WK);
+        SHA1_GROUP(7);
         SHA1_FIVE(15, SHA1_CH, SHA1_WK);
-        SHA1_GROUP(9);
-        SHA1_GROUP(10);
-        SHA1_GROUP(11);
-        SHA1_GROUP(12);
-        SHA1_GROUP(13);
+        SHA1_GROUP(8);
         SHA1_FIVE(20, SHA1_PARITY, SHA1_WK);
+        SHA1_GROUP(9);
         SHA1_FIVE(25, SHA1_PARITY, SHA1_WK);
+        SHA1_GROUP(10);
         SHA1_FIVE(30, SHA1_PARITY, SHA1_WK);
+        SHA1_GROUP(11);
         SHA1_FIVE(35, SHA1_PARITY, SHA1_WK);
-        SHA1_GROUP(14);
-        SHA1_GROUP(15);
-        SHA1_GROUP(16);
-        SHA1_GROUP(17);
-        SHA1_GROUP(18);
+        SHA1_GROUP(12);
         SHA1_FIVE(40, SHA1_MAJ, SHA1_WK);
+        SHA1_GROUP(13);
         SHA1_FIVE(45, SHA1_MAJ, SHA1_WK);
+        SHA1_GROUP(14);
         SHA1_FIVE(50, SHA1_MAJ, SHA1_WK);
+        SHA1_GROUP(15);
         SHA1_FIVE(55, SHA1_MAJ, SHA1_WK);
-        SHA1_GROUP(19);
+        SHA1_GROUP(16);
         SHA1_FIVE(60, SHA1_PARITY, SHA1_WK);
+        SHA1_GROUP(17);
         SHA1_FIVE(65, SHA1_PARITY, SHA1_WK);
+        SHA1_GROUP(18);
         SHA1_FIVE(70, SHA1_PARITY, SHA1_WK);
+        SHA1_GROUP(19);
         SHA1_FIVE(75, SHA1_PARITY, SHA1_WK);
         a = state[0] += a;
         b = state[1] += b;
