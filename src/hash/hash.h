@@ -75,17 +75,17 @@ int32_t z_CheckTestVectorsSHA256();
 
 // portable: plain C++; bmi2: the same code built for BMI2 (SHA-256 only,
 // where rotations dominate); ssse3: the message schedule in SSE registers,
-// the rounds in general registers (SHA-1 and SHA-256); x86: SHA extensions
-// or carry-less multiplication.
-enum class HashEngine : uint8_t { portable, bmi2, ssse3, x86 };
+// the rounds in general registers (SHA-1 and SHA-256); avx: the same built
+// for AVX and BMI2; x86: SHA extensions or carry-less multiplication.
+enum class HashEngine : uint8_t { portable, bmi2, ssse3, avx, x86 };
 
 struct HashEngines {
     HashEngine crc32, sha1, sha256;
 };
 
 // The engines in use, the fastest this processor runs (cpu_features():
-// PCLMULQDQ or SHA with SSE4.1, else SSSE3 for SHA-1 and SHA-256, else BMI2
-// for SHA-256), chosen on first use.
+// PCLMULQDQ or SHA with SSE4.1, else AVX with BMI2 or SSSE3 for SHA-1 and
+// SHA-256, else BMI2 for SHA-256), chosen on first use.
 const HashEngines& hash_engines() noexcept;
 
 namespace hash_testing {
@@ -124,6 +124,8 @@ void sha256_blocks_x86(uint32_t state[8], const unsigned char* p, size_t blocks)
 void sha256_blocks_bmi2(uint32_t state[8], const unsigned char* p, size_t blocks) noexcept;
 void sha1_blocks_ssse3(uint32_t state[5], const unsigned char* p, size_t blocks) noexcept;
 void sha256_blocks_ssse3(uint32_t state[8], const unsigned char* p, size_t blocks) noexcept;
+void sha1_blocks_avx(uint32_t state[5], const unsigned char* p, size_t blocks) noexcept;
+void sha256_blocks_avx(uint32_t state[8], const unsigned char* p, size_t blocks) noexcept;
 // Folds n bytes into the (uncomplemented) CRC register; n may be any length.
 uint32_t crc32_x86(uint32_t crc, const unsigned char* p, size_t n) noexcept;
 #endif

@@ -15,6 +15,7 @@ using hash_detail::sha_rotl;
 void blocks(uint32_t state[5], const unsigned char* p, size_t n) noexcept {
 #if defined(__i386__) || defined(__x86_64__)
     if (hash_engines().sha1 == HashEngine::x86) return hash_detail::sha1_blocks_x86(state, p, n);
+    if (hash_engines().sha1 == HashEngine::avx) return hash_detail::sha1_blocks_avx(state, p, n);
     if (hash_engines().sha1 == HashEngine::ssse3) return hash_detail::sha1_blocks_ssse3(state, p, n);
 #endif
     hash_detail::sha1_blocks_portable(state, p, n);

@@ -36,6 +36,7 @@ using hash_detail::sha_rotr;
 void blocks(uint32_t state[8], const unsigned char* p, size_t n) noexcept {
 #if defined(__i386__) || defined(__x86_64__)
     if (hash_engines().sha256 == HashEngine::x86) return hash_detail::sha256_blocks_x86(state, p, n);
+    if (hash_engines().sha256 == HashEngine::avx) return hash_detail::sha256_blocks_avx(state, p, n);
     if (hash_engines().sha256 == HashEngine::ssse3) return hash_detail::sha256_blocks_ssse3(state, p, n);
     if (hash_engines().sha256 == HashEngine::bmi2) return hash_detail::sha256_blocks_bmi2(state, p, n);
 #endif

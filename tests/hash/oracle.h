@@ -60,6 +60,8 @@ inline const char* engine_name(HashEngine e) {
             return "bmi2";
         case HashEngine::ssse3:
             return "ssse3";
+        case HashEngine::avx:
+            return "avx";
         case HashEngine::x86:
             return "x86";
     }
