@@ -3,8 +3,10 @@
 // self-tests.
 //
 // Rows "<digest>/zelph" use the engine the processor selects (SHA-NI,
-// PCLMULQDQ), "<digest>/zelph_portable" the portable engine and
-// "sha256/zelph_bmi2" its BMI2 build, through the internal test switch. For the portable comparison run
+// PCLMULQDQ), "<digest>/zelph_portable" the portable engine,
+// "sha256/zelph_bmi2" its BMI2 build, "sha*/zelph_ssse3" the engine with
+// the SSSE3 message schedule and "sha*/zelph_avx" its AVX and BMI2 build,
+// through the internal test switch. For the portable comparison run
 // OpenSSL on its portable path too: it reads OPENSSL_ia32cap when it loads, so
 //   OPENSSL_ia32cap="~0x1000000000000000:~0x20000020" ./zelph_bench --benchmark_filter='^(sha|md5|crc)'
 // clears AVX (CPUID.1:ECX bit 28) and SHA and AVX2 (CPUID.7:EBX bits 29, 5)
@@ -33,9 +35,11 @@ void run_export(benchmark::State& st, Export fn, const HashEngine* engine) {
     const auto n = static_cast<size_t>(st.range(0));
     put(0, random_fill(n, n));
     if (engine != nullptr) {
-        // The BMI2 build exists for SHA-256 only; the others stay portable.
-        const HashEngine other = *engine == HashEngine::bmi2 ? HashEngine::portable : *engine;
-        if (!hash_testing::use_engines({other, other, *engine})) {
+        // The BMI2 build exists for SHA-256 only, the SSSE3 and AVX engines
+        // for SHA-1 and SHA-256; the others stay portable.
+        const HashEngine sha1 = *engine == HashEngine::bmi2 ? HashEngine::portable : *engine;
+        const HashEngine crc32 = *engine == HashEngine::x86 ? HashEngine::x86 : HashEngine::portable;
+        if (!hash_testing::use_engines({crc32, sha1, *engine})) {
             st.SkipWithError("engine not available on this processor");
             return;
         }
@@ -90,13 +94,18 @@ const bool registered = [] {
     for (const Digest& d : digests) {
         const std::string g = d.group;
         for (const int64_t n : {int64_t{64}, int64_t{1} << 20}) {
-            static constexpr HashEngine portable = HashEngine::portable, bmi2 = HashEngine::bmi2;
+            static constexpr HashEngine portable = HashEngine::portable, bmi2 = HashEngine::bmi2,
+                                        ssse3 = HashEngine::ssse3, avx = HashEngine::avx;
             benchmark::RegisterBenchmark((g + "/zelph").c_str(), run_export, d.fn, nullptr)->Arg(n);
             if (g != "md5")
                 benchmark::RegisterBenchmark((g + "/zelph_portable").c_str(), run_export, d.fn, &portable)
                     ->Arg(n);
             if (g == "sha256")
                 benchmark::RegisterBenchmark((g + "/zelph_bmi2").c_str(), run_export, d.fn, &bmi2)->Arg(n);
+            if (g == "sha1" || g == "sha256") {
+                benchmark::RegisterBenchmark((g + "/zelph_ssse3").c_str(), run_export, d.fn, &ssse3)->Arg(n);
+                benchmark::RegisterBenchmark((g + "/zelph_avx").c_str(), run_export, d.fn, &avx)->Arg(n);
+            }
             if (d.openssl != nullptr)
                 benchmark::RegisterBenchmark((g + "/openssl").c_str(), run_openssl, d.openssl)->Arg(n);
             else

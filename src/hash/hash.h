@@ -3,8 +3,9 @@
 //
 // Every routine reads its message in place and keeps no state between calls.
 // CRC-32, SHA-1 and SHA-256 each have a portable engine and an x86 engine
-// (carry-less multiplication, SHA extensions); the x86 engine is chosen once
-// from CPUID and gives the same bytes.
+// (carry-less multiplication, SHA extensions), SHA-1 and SHA-256 also one
+// with an SSSE3 message schedule; the fastest engine is chosen once from
+// CPUID and gives the same bytes.
 #pragma once
 
 #include <array>
@@ -73,17 +74,18 @@ int32_t z_CheckTestVectorsSHA256();
 // ---- Engines ----------------------------------------------------------------
 
 // portable: plain C++; bmi2: the same code built for BMI2 (SHA-256 only,
-// where rotations dominate); x86: SHA extensions or carry-less
-// multiplication.
-enum class HashEngine : uint8_t { portable, bmi2, x86 };
+// where rotations dominate); ssse3: the message schedule in SSE registers,
+// the rounds in general registers (SHA-1 and SHA-256); avx: the same built
+// for AVX and BMI2; x86: SHA extensions or carry-less multiplication.
+enum class HashEngine : uint8_t { portable, bmi2, ssse3, avx, x86 };
 
 struct HashEngines {
     HashEngine crc32, sha1, sha256;
 };
 
 // The engines in use, the fastest this processor runs (cpu_features():
-// PCLMULQDQ or SHA with SSE4.1, else BMI2 for SHA-256), chosen on first
-// use.
+// PCLMULQDQ or SHA with SSE4.1, else AVX with BMI2 or SSSE3 for SHA-1 and
+// SHA-256, else BMI2 for SHA-256), chosen on first use.
 const HashEngines& hash_engines() noexcept;
 
 namespace hash_testing {
@@ -120,6 +122,10 @@ uint32_t crc32_portable(uint32_t crc, const unsigned char* p, size_t n) noexcept
 void sha1_blocks_x86(uint32_t state[5], const unsigned char* p, size_t blocks) noexcept;
 void sha256_blocks_x86(uint32_t state[8], const unsigned char* p, size_t blocks) noexcept;
 void sha256_blocks_bmi2(uint32_t state[8], const unsigned char* p, size_t blocks) noexcept;
+void sha1_blocks_ssse3(uint32_t state[5], const unsigned char* p, size_t blocks) noexcept;
+void sha256_blocks_ssse3(uint32_t state[8], const unsigned char* p, size_t blocks) noexcept;
+void sha1_blocks_avx(uint32_t state[5], const unsigned char* p, size_t blocks) noexcept;
+void sha256_blocks_avx(uint32_t state[8], const unsigned char* p, size_t blocks) noexcept;
 // Folds n bytes into the (uncomplemented) CRC register; n may be any length.
 uint32_t crc32_x86(uint32_t crc, const unsigned char* p, size_t n) noexcept;
 #endif

@@ -24,6 +24,8 @@ bool sha_runs(E e, bool sha256) noexcept {
 #if defined(__i386__) || defined(__x86_64__)
     const CpuFeatures& f = cpu_features();
     if (e == E::bmi2) return sha256 && f.bmi2;
+    if (e == E::ssse3) return f.ssse3;
+    if (e == E::avx) return f.ssse3 && f.avx && f.bmi2;
     if (e == E::x86) return f.sha && f.ssse3 && f.sse41;
 #endif
     return false;
@@ -32,8 +34,9 @@ bool sha_runs(E e, bool sha256) noexcept {
 HashEngines detect() noexcept {
     HashEngines best{E::portable, E::portable, E::portable};
     if (crc32_runs(E::x86)) best.crc32 = E::x86;
-    if (sha_runs(E::x86, false)) best.sha1 = E::x86;
-    for (const E e : {E::bmi2, E::x86})
+    for (const E e : {E::ssse3, E::avx, E::x86})
+        if (sha_runs(e, false)) best.sha1 = e;
+    for (const E e : {E::bmi2, E::ssse3, E::avx, E::x86})
         if (sha_runs(e, true)) best.sha256 = e;
     return best;
 }
@@ -54,6 +57,8 @@ HashEngines available_engines() noexcept { return detect(); }
 std::vector<HashEngines> engine_sets() {
     std::vector<HashEngines> sets{{E::portable, E::portable, E::portable}};
     if (sha_runs(E::bmi2, true)) sets.push_back({E::portable, E::portable, E::bmi2});
+    for (const E e : {E::ssse3, E::avx})
+        if (sha_runs(e, false)) sets.push_back({E::portable, e, e});
     const HashEngines best = detect();
     const HashEngines& last = sets.back();
     if (best.crc32 != last.crc32 || best.sha1 != last.sha1 || best.sha256 != last.sha256)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hash/hash.h"
+#include "hash/sha_rounds.h"
 
 namespace zelph {
 
@@ -30,11 +31,13 @@ using hash_detail::kSha256K;
 constexpr uint32_t kInit[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
-inline uint32_t rotr(uint32_t x, int s) noexcept { return (x >> s) | (x << (32 - s)); }
+using hash_detail::sha_rotr;
 
 void blocks(uint32_t state[8], const unsigned char* p, size_t n) noexcept {
 #if defined(__i386__) || defined(__x86_64__)
     if (hash_engines().sha256 == HashEngine::x86) return hash_detail::sha256_blocks_x86(state, p, n);
+    if (hash_engines().sha256 == HashEngine::avx) return hash_detail::sha256_blocks_avx(state, p, n);
+    if (hash_engines().sha256 == HashEngine::ssse3) return hash_detail::sha256_blocks_ssse3(state, p, n);
     if (hash_engines().sha256 == HashEngine::bmi2) return hash_detail::sha256_blocks_bmi2(state, p, n);
 #endif
     hash_detail::sha256_blocks_portable(state, p, n);
@@ -44,40 +47,19 @@ void blocks(uint32_t state[8], const unsigned char* p, size_t n) noexcept {
 
 namespace hash_detail {
 
-// Ch(e,f,g) = g ^ (e & (f ^ g)); Maj(a,b,c) = b ^ ((a ^ b) & (b ^ c)), where
-// b ^ c is the a ^ b of the round before (kept in bc). The sums are written
-// as nested rotations, ROTR6(e ^ ROTR5(e ^ ROTR14(e))) for ROTR6 ^ ROTR11 ^
-// ROTR25 and ROTR2(a ^ ROTR11(a ^ ROTR9(a))) for ROTR2 ^ ROTR13 ^ ROTR22,
-// which need one copy of the operand instead of three. The schedule is a
-// window of 16 words, W[t] overwriting W[t-16]; the variables are renamed
-// from round to round instead of moved.
-#define SHA256_ROUND(a, b, c, d, e, f, g, h, t, wt)                                               \
-    do {                                                                                          \
-        const uint32_t t1 =                                                                       \
-            h + rotr(e ^ rotr(e ^ rotr(e, 14), 5), 6) + (g ^ (e & (f ^ g))) + kSha256K[t] + (wt); \
-        const uint32_t ab = a ^ b;                                                                \
-        d += t1;                                                                                  \
-        h = t1 + rotr(a ^ rotr(a ^ rotr(a, 9), 11), 2) + (b ^ (ab & bc));                         \
-        bc = ab;                                                                                  \
-    } while (0)
-
 // W[t] for t >= 16, in place of W[t-16]; i = t mod 16.
 #define SHA256_W(i)                                                                                       \
-    (w[i] += (rotr(w[((i) + 14) & 15], 17) ^ rotr(w[((i) + 14) & 15], 19) ^ (w[((i) + 14) & 15] >> 10)) + \
-             w[((i) + 9) & 15] +                                                                          \
-             (rotr(w[((i) + 1) & 15], 7) ^ rotr(w[((i) + 1) & 15], 18) ^ (w[((i) + 1) & 15] >> 3)))
+    (w[i] +=                                                                                              \
+     (sha_rotr(w[((i) + 14) & 15], 17) ^ sha_rotr(w[((i) + 14) & 15], 19) ^ (w[((i) + 14) & 15] >> 10)) + \
+     w[((i) + 9) & 15] +                                                                                  \
+     (sha_rotr(w[((i) + 1) & 15], 7) ^ sha_rotr(w[((i) + 1) & 15], 18) ^ (w[((i) + 1) & 15] >> 3)))
 #define SHA256_W0(i) w[i]
 
-// Eight rounds from round t (a multiple of 8); the window index is t mod 16.
-#define SHA256_EIGHT(t, W)                                            \
-    SHA256_ROUND(a, b, c, d, e, f, g, h, (t), W((t)&15));             \
-    SHA256_ROUND(h, a, b, c, d, e, f, g, (t) + 1, W(((t) + 1) & 15)); \
-    SHA256_ROUND(g, h, a, b, c, d, e, f, (t) + 2, W(((t) + 2) & 15)); \
-    SHA256_ROUND(f, g, h, a, b, c, d, e, (t) + 3, W(((t) + 3) & 15)); \
-    SHA256_ROUND(e, f, g, h, a, b, c, d, (t) + 4, W(((t) + 4) & 15)); \
-    SHA256_ROUND(d, e, f, g, h, a, b, c, (t) + 5, W(((t) + 5) & 15)); \
-    SHA256_ROUND(c, d, e, f, g, h, a, b, (t) + 6, W(((t) + 6) & 15)); \
-    SHA256_ROUND(b, c, d, e, f, g, h, a, (t) + 7, W(((t) + 7) & 15))
+// K[t] + W[t]; the window index is t mod 16.
+#define SHA256_KW0(t) (kSha256K[t] + SHA256_W0((t)&15))
+#define SHA256_KW(t) (kSha256K[t] + SHA256_W((t)&15))
+#define SHA256_SIGMA0 sha256_sigma0_nested
+#define SHA256_SIGMA1 sha256_sigma1_nested
 
 // The compression loop, inlined into the portable engine and into its
 // build for processors with BMI2 (whose RORX rotates without a copy).
@@ -89,14 +71,14 @@ namespace hash_detail {
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
         uint32_t bc = b ^ c;
-        SHA256_EIGHT(0, SHA256_W0);
-        SHA256_EIGHT(8, SHA256_W0);
-        SHA256_EIGHT(16, SHA256_W);
-        SHA256_EIGHT(24, SHA256_W);
-        SHA256_EIGHT(32, SHA256_W);
-        SHA256_EIGHT(40, SHA256_W);
-        SHA256_EIGHT(48, SHA256_W);
-        SHA256_EIGHT(56, SHA256_W);
+        SHA256_EIGHT(0, SHA256_KW0);
+        SHA256_EIGHT(8, SHA256_KW0);
+        SHA256_EIGHT(16, SHA256_KW);
+        SHA256_EIGHT(24, SHA256_KW);
+        SHA256_EIGHT(32, SHA256_KW);
+        SHA256_EIGHT(40, SHA256_KW);
+        SHA256_EIGHT(48, SHA256_KW);
+        SHA256_EIGHT(56, SHA256_KW);
         state[0] += a;
         state[1] += b;
         state[2] += c;
@@ -119,10 +101,12 @@ __attribute__((target("bmi2"))) void sha256_blocks_bmi2(uint32_t state[8], const
 }
 #endif
 
-#undef SHA256_ROUND
 #undef SHA256_W
 #undef SHA256_W0
-#undef SHA256_EIGHT
+#undef SHA256_KW0
+#undef SHA256_KW
+#undef SHA256_SIGMA0
+#undef SHA256_SIGMA1
 
 size_t padded_tail(const unsigned char* last, size_t n, unsigned char tail[128]) noexcept {
     const size_t rest = n % 64;

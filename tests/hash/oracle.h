@@ -58,6 +58,10 @@ inline const char* engine_name(HashEngine e) {
             return "portable";
         case HashEngine::bmi2:
             return "bmi2";
+        case HashEngine::ssse3:
+            return "ssse3";
+        case HashEngine::avx:
+            return "avx";
         case HashEngine::x86:
             return "x86";
     }

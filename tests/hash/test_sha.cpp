@@ -3,8 +3,10 @@
 // tail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
+#include "frame/cpu.h"
 #include "hash/oracle.h"
 #include "support/registers.h"
 #include "support/seed.h"
@@ -41,6 +43,41 @@ TEST(Sha, CompressionFromTheInitialState) {
         for (int i = 0; i < 8; ++i) store_be32(d.data() + 4 * i, h[i]);
         EXPECT_EQ(hex(d), hex(openssl_sha256("abc")));
     });
+}
+
+// Every SHA engine this processor can run is among the sets the digest
+// tests run under (a machine with the SHA extensions still tests the AVX,
+// SSSE3 and BMI2 engines), and the default is the fastest of them.
+TEST(Sha, EveryEngineTheProcessorRunsIsTested) {
+    const CpuFeatures& f = cpu_features();
+    const bool has_sha = f.sha && f.ssse3 && f.sse41;
+    const bool has_avx = f.ssse3 && f.avx && f.bmi2;
+    struct Case {
+        HashEngine engine;
+        bool sha1, sha256;  // whether the processor runs it for each digest
+    };
+    const Case cases[] = {
+        {HashEngine::portable, true, true},    {HashEngine::bmi2, false, f.bmi2},
+        {HashEngine::ssse3, f.ssse3, f.ssse3}, {HashEngine::avx, has_avx, has_avx},
+        {HashEngine::x86, has_sha, has_sha},
+    };
+    const std::vector<HashEngines> sets = hash_testing::engine_sets();
+    const auto tested = [&](auto member, HashEngine e) {
+        return std::any_of(sets.begin(), sets.end(), [&](const HashEngines& s) { return s.*member == e; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(engine_name(c.engine));
+        EXPECT_EQ(tested(&HashEngines::sha1, c.engine), c.sha1);
+        EXPECT_EQ(tested(&HashEngines::sha256, c.engine), c.sha256);
+    }
+    const HashEngines best = hash_testing::available_engines();
+    const HashEngine fastest = has_sha   ? HashEngine::x86
+                               : has_avx ? HashEngine::avx
+                               : f.ssse3 ? HashEngine::ssse3
+                                         : HashEngine::portable;
+    EXPECT_EQ(best.sha1, fastest);
+    EXPECT_EQ(best.sha256, fastest != HashEngine::portable ? fastest : f.bmi2 ? HashEngine::bmi2 : fastest);
+    EXPECT_EQ(hash_engines().sha256, best.sha256);
 }
 
 TEST(Sha, TailPadsToWholeBlocks) {
