@@ -17,6 +17,7 @@
 namespace {
 
 using namespace zelph::fuzz;
+using zelph::test::break_length;
 using zelph::test::reference_break;
 
 constexpr int64_t kBreakLimit = int64_t{1} << 28;
@@ -52,31 +53,13 @@ Index index_arg(FuzzedDataProvider& in, size_t count) {
 
 // A count argument: small values around the interesting edges, or extremes.
 int32_t count_arg(FuzzedDataProvider& in) {
-    static const int32_t kExtreme[] = {INT32_MIN, INT32_MIN + 1, -65536, 65536, 1 << 27,
-                                       (1 << 27) - 1, 1 << 28, INT32_MAX - 1, INT32_MAX};
+    static const int32_t kExtreme[] = {INT32_MIN,     INT32_MIN + 1, -65536,        65536,    1 << 27,
+                                       (1 << 27) - 1, 1 << 28,       INT32_MAX - 1, INT32_MAX};
     const uint8_t pick = in.ConsumeIntegral<uint8_t>();
     if (pick < 0x80) return static_cast<int32_t>(pick % 16) - 3;
     if (pick < 0xE0) return static_cast<int32_t>(pick % 48) - 8;
     if (pick < 0xF0) return kExtreme[pick % (sizeof kExtreme / sizeof kExtreme[0])];
     return in.ConsumeIntegral<int32_t>();
-}
-
-// Number of insertions of the loop "c from floor(n / step) * step + 1 down
-// to step, by step".
-int64_t insertions(int64_t n, int64_t step) {
-    const int64_t start = zelph::test::floor_div(n, step) * step + 1;
-    return start >= step ? (start - step) / step + 1 : 0;
-}
-
-// The length ZP_BREAKSTRING's layout has (without building it).
-int64_t break_length(int64_t L, int64_t w, int64_t s, int64_t g) {
-    int64_t n = L;
-    if (w > 0 && w < L) n += insertions(L, w) * std::max<int64_t>(s, 0);
-    if (g > 0) {
-        const int64_t d = g * (s + w);
-        if (d > 0 && d < n) n += 2 * insertions(n, d);
-    }
-    return n;
 }
 
 void check_registers(const Model& m) {
