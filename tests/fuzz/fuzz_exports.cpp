@@ -1148,11 +1148,28 @@ bool step(Input& in, uint8_t op) {
                 return true;
             }
             FUZZ_CHECK(ret == 0);
-            if (!same(out, state))
-                FUZZ_CHECK(D.out(out).size() ==
-                           (bytes.value <= 0 ? 0 : 4 * ((static_cast<size_t>(bytes.value) + 3) / 4)));
-            value(x, D.out(state));
-            FUZZ_CHECK(mpz_cmp(x, z) < 0);
+            // x := seed^2 mod n, then a squaring a step: its parity (mode 0),
+            // or its floor(log2(bit length)) lowest bits, at least one.
+            const size_t count = bytes.value <= 0 ? 0 : 32 * ((static_cast<size_t>(bytes.value) + 3) / 4);
+            std::string bits(count / 8, '\0');
+            value(x, D.in(seed));
+            mpz_powm_ui(x, x, 2, z);
+            size_t i = 0;
+            while (i < count || (i == 0 && mode.value != 0)) {
+                mpz_powm_ui(x, x, 2, z);
+                size_t take = 1;
+                if (mode.value != 0) {
+                    const size_t length = sgn(x) == 0 ? 1 : mpz_sizeinbase(x, 2);
+                    for (take = 0; (size_t{2} << take) <= length;) ++take;
+                    take = std::max<size_t>(take, 1);
+                }
+                for (size_t t = 0; t < take && i < count; ++t, ++i)
+                    if (mpz_tstbit(x, t)) bits[i / 8] = static_cast<char>(bits[i / 8] | 1 << (i % 8));
+                if (count == 0) break;
+            }
+            if (!same(out, state)) FUZZ_CHECK(D.out(out) == bits);
+            value(w, D.out(state));
+            FUZZ_CHECK(mpz_cmp(w, x) == 0);
             return true;
         }
         case kGenerateRsaRandomBits: {
