@@ -1530,6 +1530,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         D.messages = 0;
         if (D.trace) std::fprintf(stderr, "operation %d (the export %d of zelph.h)\n", op, op + 1);
         if (!step(in, op)) continue;
+        // Only an uninitialised BBS generator shows a message (the AES
+        // exports refuse in silence).
+        FUZZ_CHECK(D.messages == 0 || op == kGenerateBbsRandomBits);
         // The prime table keeps its size, except that a table of fewer than
         // two entries is reloaded with 1500 before a trial division.
         int32_t which = 1, count = 0;
