@@ -1050,8 +1050,20 @@ bool step(Input& in, uint8_t op) {
             const bool odd_prime = prime && cmp_ui(x, 2) != 0;
             switch (op) {
                 case kIsPrimeDiv: {
-                    const uint32_t last = first_primes()[static_cast<size_t>(D.primes) - 1];
-                    if (cmp_ui(x, last) <= 0 && !prime) FUZZ_CHECK(ret == 0);
+                    // A table of fewer than two entries was reloaded with 1500.
+                    const size_t entries = static_cast<size_t>(D.primes < 2 ? 1500 : D.primes);
+                    const uint32_t last = first_primes()[entries - 1];
+                    if (cmp_ui(x, last) > 0) {
+                        bool divides = false;
+                        for (size_t k = 0; k < entries && !divides; ++k)
+                            divides = mpz_divisible_ui_p(x, first_primes()[k]) != 0;
+                        FUZZ_CHECK(ret == (divides ? 0 : 1));
+                    } else if (!prime) {
+                        FUZZ_CHECK(ret == 0);
+                    } else if (D.in(a).size() == 4 || D.in(a).size() >= 8) {
+                        // Equal to its entry only in the one-limb form.
+                        FUZZ_CHECK(ret == (D.in(a).size() == 4 ? 1 : 0));
+                    }
                     break;
                 }
                 case kIsPrimeSlow:
