@@ -19,6 +19,8 @@
 // is one byte: 0..0xDF is that value less 0x40, 0xE0..0xFD an extreme, 0xFE
 // a 32-bit little-endian value, 0xFF a null pointer. Bytes for a register are
 // a length byte (0xFF: a 16-bit length follows) and then the bytes.
+// With FUZZ_TRACE set in the environment every call and its result go to
+// standard error.
 #include <openssl/evp.h>
 #include <zlib.h>
 
