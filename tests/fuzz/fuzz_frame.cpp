@@ -17,6 +17,7 @@
 namespace {
 
 using namespace zelph::fuzz;
+using zelph::test::break_length;
 using zelph::test::reference_break;
 
 constexpr int64_t kBreakLimit = int64_t{1} << 28;
@@ -59,24 +60,6 @@ int32_t count_arg(FuzzedDataProvider& in) {
     if (pick < 0xE0) return static_cast<int32_t>(pick % 48) - 8;
     if (pick < 0xF0) return kExtreme[pick % (sizeof kExtreme / sizeof kExtreme[0])];
     return in.ConsumeIntegral<int32_t>();
-}
-
-// Number of insertions of the loop "c from floor(n / step) * step + 1 down
-// to step, by step".
-int64_t insertions(int64_t n, int64_t step) {
-    const int64_t start = zelph::test::floor_div(n, step) * step + 1;
-    return start >= step ? (start - step) / step + 1 : 0;
-}
-
-// The length ZP_BREAKSTRING's layout has (without building it).
-int64_t break_length(int64_t L, int64_t w, int64_t s, int64_t g) {
-    int64_t n = L;
-    if (w > 0 && w < L) n += insertions(L, w) * std::max<int64_t>(s, 0);
-    if (g > 0) {
-        const int64_t d = g * (s + w);
-        if (d > 0 && d < n) n += 2 * insertions(n, d);
-    }
-    return n;
 }
 
 void check_registers(const Model& m) {

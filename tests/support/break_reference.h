@@ -35,4 +35,22 @@ inline std::string reference_break(std::string t, int64_t w, int64_t s, int64_t 
     return t;
 }
 
+// Number of insertions of the loop "c from floor(n / step) * step + 1 down
+// to step, by step".
+inline int64_t insertions(int64_t n, int64_t step) {
+    const int64_t start = floor_div(n, step) * step + 1;
+    return start >= step ? (start - step) / step + 1 : 0;
+}
+
+// The length ZP_BREAKSTRING's layout has (without building it).
+inline int64_t break_length(int64_t L, int64_t w, int64_t s, int64_t g) {
+    int64_t n = L;
+    if (w > 0 && w < L) n += insertions(L, w) * std::max<int64_t>(s, 0);
+    if (g > 0) {
+        const int64_t d = g * (s + w);
+        if (d > 0 && d < n) n += 2 * insertions(n, d);
+    }
+    return n;
+}
+
 }  // namespace zelph::test
