@@ -583,8 +583,10 @@ ZP_DECL int32_t ZP_API ZP_DECRYPT_RSA(const int32_t* c, const int32_t* d, const 
 ZP_DECL int32_t ZP_API ZP_DH_GENPARAMS(const int32_t* bits, const int32_t* p, const int32_t* g);
 
 /* As ZP_DH_GENPARAMS with q := ZP_GENERATEPRIME(*bits - 1, 10) until
- * 2q + 1 passes 9 Rabin-Miller rounds: P has exactly *bits bits (2 bits give
- * P = 7, g = 3). *bits below 2: result 1, nothing written. */
+ * 2q + 1 passes 9 Rabin-Miller rounds: P has *bits bits, or one bit more
+ * when the prime search steps past 2^(*bits - 1) from a start just below it,
+ * which happens at small sizes only (2 bits give P = 7, g = 3; 11 bits can
+ * give a 12-bit P). *bits below 2: result 1, nothing written. */
 ZP_DECL int32_t ZP_API ZP_DH_GENPARAMS_V1(const int32_t* bits, const int32_t* p, const int32_t* g);
 
 /* register y := g^x mod P, checked in this order (all tests by value, so a
