@@ -326,7 +326,9 @@ ZP_DECL int32_t ZP_API ZP_MOD(const int32_t* a, const int32_t* b, const int32_t*
 
 /* register r := a ^ e, trimmed; a ^ 0 = 1 (also 0 ^ 0), 0 ^ e = 0, 1 ^ e = 1
  * for any e. A result longer than 2^31 - 1 bytes cannot be held by a
- * register: result -1, nothing written (checked before any work). */
+ * register: result -1, nothing written, checked before any work from the
+ * result's true size (bounded from above within a few bits: a power within
+ * those bits of the limit is refused too). */
 ZP_DECL int32_t ZP_API ZP_POW(const int32_t* a, const int32_t* e, const int32_t* r);
 
 /* register r := a ^ e mod m, trimmed and below m; a may be at or above m.

@@ -15,6 +15,7 @@
 // numbers; the result is trimmed, a^0 = 1.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -188,6 +189,31 @@ void z_PowMod(BytesView a, BytesView e, BytesView m, Bytes& r) {
     r = powmod(Natural::from_register(a), ev, mv).to_register();
 }
 
+namespace {
+
+// Whether a^e (a >= 2) may have more than `limit` bits. The bit count is
+// floor(e log2 a) + 1; with t the top 64 bits of a and s the bits below them,
+// a < (t + 1) 2^s, so e (s + log2(t + 1)), taken a little high to cover the
+// rounding of the floating-point logarithm (relative error far below 2^-40),
+// bounds it from above. A result within that margin of the limit is refused
+// although it might fit: a few bits in 2^34.
+bool power_bits_above(const Natural& a, uint64_t e, uint64_t limit) {
+    using namespace limbs;
+    const size_t bits = a.bit_length();
+    const size_t s = bits > 64 ? bits - 64 : 0;
+    // The top 64 bits of a (all of it when it is shorter).
+    uint64_t t = 0;
+    for (size_t i = bits; i-- > s;) {
+        t = t << 1 | ((a[i / kLimbBits] >> (i % kLimbBits)) & 1);
+    }
+    const long double log_a =
+        static_cast<long double>(s) + std::log2(static_cast<long double>(t) + (s > 0 ? 1.0L : 0.0L));
+    const long double upper = static_cast<long double>(e) * log_a * (1.0L + 0x1p-40L) + 1.0L;
+    return upper > static_cast<long double>(limit);
+}
+
+}  // namespace
+
 void z_Pow(BytesView a, BytesView e, Bytes& r) {
     using namespace limbs;
     const Natural ev = Natural::from_register(e);
@@ -201,16 +227,18 @@ void z_Pow(BytesView a, BytesView e, Bytes& r) {
         r = one_limb(av.is_zero() ? 0 : 1);
         return;
     }
-    // The result has at least (abits - 1) e + 1 bits; a register length is a
-    // signed 32-bit count of bytes, so anything longer cannot be held.
+    // A register length is a signed 32-bit count of bytes, and the result is
+    // whole limbs: a^e must fit in 2^31 - 4 bytes. Its length is refused
+    // before any work from a safe upper bound of its bit count (below).
     const size_t abits = av.bit_length();
-    constexpr uint64_t kMaxBits = uint64_t(std::numeric_limits<int32_t>::max()) * 8;
+    constexpr uint64_t kMaxBits = (uint64_t(std::numeric_limits<int32_t>::max()) / 4) * 32;
     if (ev.bit_length() > 40) throw std::bad_alloc();
     uint64_t exp = ev[0];  // at most 40 bits: one 64-bit limb or two 32-bit ones
     if constexpr (kLimbBits == 32) {
         if (ev.size() > 1) exp |= uint64_t(ev[1]) << 32;
     }
-    if (abits - 1 > (kMaxBits - 1) / exp) throw std::bad_alloc();
+    if (abits - 1 > (kMaxBits - 1) / exp) throw std::bad_alloc();  // even the lower bound is too long
+    if (power_bits_above(av, exp, kMaxBits)) throw std::bad_alloc();
     // A power of two: the result is a single bit.
     if (std::count_if(av.data(), av.data() + an, [](limb_t l) { return l != 0; }) == 1 &&
         std::has_single_bit(av[an - 1])) {

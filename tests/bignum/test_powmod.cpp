@@ -223,6 +223,13 @@ TEST(Pow, ResultTooLargeForARegister) {
     EXPECT_THROW(z_Pow(limbs_le({3}), limbs_le({0, 0x100}), r), std::bad_alloc);
     EXPECT_THROW(z_Pow(limbs_le({3}), limbs_le({0, 0, 1}), r), std::bad_alloc);
     EXPECT_THROW(z_Pow(limbs_le({2}), limbs_le({0, 8}), r), std::bad_alloc);  // 2^(2^35): 4 GiB
+    // Bases whose bit count undersells their size: the lower bound
+    // (bits - 1) e passes, the true size does not. 0xFFFFFFFF^554,000,000 is
+    // about 2.2 GB, 3^(1.1e10) about 2.2 GB as well.
+    EXPECT_THROW(z_Pow(limbs_le({0xFFFFFFFF}), limbs_le({554000000}), r), std::bad_alloc);
+    EXPECT_THROW(z_Pow(limbs_le({3}), limbs_le({0x8FA6AE00, 2}), r), std::bad_alloc);  // e = 11e9
+    EXPECT_THROW(z_Pow(limbs_le({0x12345678, 0x9ABCDEF0, 0xFFFFFFFF}), limbs_le({180000000}), r),
+                 std::bad_alloc);
     EXPECT_EQ(r, "keep");
     const int32_t a = 0, e = 1, d = 2;
     put(a, limbs_le({3}));
