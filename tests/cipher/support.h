@@ -16,6 +16,7 @@
 
 #include "cipher/cipher.h"
 #include "frame/platform.h"
+#include "support/bytes.h"
 
 namespace zelph::test {
 
@@ -59,19 +60,6 @@ inline std::string openssl_rc4(std::string_view key, std::string_view data) {
     RC4(&k, data.size(), reinterpret_cast<const unsigned char*>(data.data()),
         reinterpret_cast<unsigned char*>(out.data()));
     return out;
-}
-
-inline std::string random_bytes(std::mt19937_64& rng, size_t n) {
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(rng());
-    return s;
-}
-
-inline std::string unhex(std::string_view h) {
-    std::string s;
-    for (size_t i = 0; i + 1 < h.size(); i += 2)
-        s.push_back(static_cast<char>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
-    return s;
 }
 
 }  // namespace zelph::test

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "frame/bytes.h"
+#include "support/bytes.h"
 #include "support/gmp.h"
 #include "support/registers.h"
 #include "support/seed.h"
@@ -20,12 +21,6 @@ namespace zelph::test {
 
 // The generator of every randomised test, from the printed seed.
 inline std::mt19937_64 seeded_rng() { return std::mt19937_64(test_seed()); }
-
-inline Bytes random_bytes(std::mt19937_64& rng, size_t n) {
-    Bytes s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(rng());
-    return s;
-}
 
 // `words` random limbs with long runs of 0 and 1 bits in the mix, and
 // sometimes zero limbs on top.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hash/hash.h"
+#include "support/bytes.h"
 
 namespace zelph::test {
 
@@ -35,22 +36,6 @@ inline std::string evp(const EVP_MD* md, std::string_view s) {
 inline std::string openssl_md5(std::string_view s) { return evp(EVP_md5(), s); }
 inline std::string openssl_sha1(std::string_view s) { return evp(EVP_sha1(), s); }
 inline std::string openssl_sha256(std::string_view s) { return evp(EVP_sha256(), s); }
-
-inline std::string random_string(std::mt19937_64& rng, size_t n) {
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(rng());
-    return s;
-}
-
-inline std::string hex(std::string_view s) {
-    static const char* d = "0123456789abcdef";
-    std::string h;
-    for (const unsigned char c : s) {
-        h.push_back(d[c >> 4]);
-        h.push_back(d[c & 15]);
-    }
-    return h;
-}
 
 inline const char* engine_name(HashEngine e) {
     switch (e) {

@@ -27,7 +27,7 @@ TEST(Crc32, MatchesZlibAtEveryLength) {
     std::mt19937_64 rng(test_seed());
     for_each_engine([&] {
         for (const size_t n : lengths()) {
-            const std::string s = random_string(rng, n);
+            const std::string s = random_bytes(rng, n);
             ASSERT_EQ(z_CRC32(s.data(), s.size(), 0), zlib_crc(s)) << "length " << n;
         }
     });
@@ -37,7 +37,7 @@ TEST(Crc32, ContinuesAcrossRandomSplitPoints) {
     std::mt19937_64 rng(test_seed());
     for_each_engine([&] {
         for (int trial = 0; trial < 200; ++trial) {
-            const std::string s = random_string(rng, rng() % 5000);
+            const std::string s = random_bytes(rng, rng() % 5000);
             uint32_t c = 0;
             for (size_t pos = 0; pos < s.size();) {
                 const size_t piece = std::min<size_t>(s.size() - pos, rng() % 300);
@@ -87,7 +87,7 @@ std::string md5_pieces(std::string_view s, std::mt19937_64& rng, size_t max_piec
 TEST(Md5, MatchesOpenSslAtEveryLength) {
     std::mt19937_64 rng(test_seed());
     for (const size_t n : lengths()) {
-        const std::string s = random_string(rng, n);
+        const std::string s = random_bytes(rng, n);
         ASSERT_EQ(hex(md5_pieces(s, rng, s.size())), hex(openssl_md5(s))) << "length " << n;
     }
 }
@@ -97,7 +97,7 @@ TEST(Md5, UpdatesInPiecesMatchOneUpdate) {
     // and overruns it, and mix buffered and in-place blocks.
     std::mt19937_64 rng(test_seed());
     for (int trial = 0; trial < 300; ++trial) {
-        const std::string s = random_string(rng, rng() % 1500);
+        const std::string s = random_bytes(rng, rng() % 1500);
         ASSERT_EQ(hex(md5_pieces(s, rng, 130)), hex(openssl_md5(s))) << "length " << s.size();
     }
 }

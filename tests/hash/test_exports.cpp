@@ -33,7 +33,7 @@ TEST(DigestExports, MatchOraclesInPlaceAndNot) {
     std::mt19937_64 rng(test_seed());
     for_each_engine([&] {
         for (const size_t n : {0u, 1u, 3u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 5000u, 100000u}) {
-            const std::string s = random_string(rng, n);
+            const std::string s = random_bytes(rng, n);
             for (const Digest& d : digests) {
                 regio::put(0, s);
                 const int32_t a = 0, r = 1;

@@ -22,7 +22,7 @@ TEST(Sha, MatchOpenSslAtEveryLength) {
     for (size_t i = 0; i <= 300; ++i) lengths.push_back(i);
     for (size_t i : {4096u, 100001u, 1u << 20, (3u << 20) + 55}) lengths.push_back(i);
     std::vector<std::string> messages;
-    for (const size_t n : lengths) messages.push_back(random_string(rng, n));
+    for (const size_t n : lengths) messages.push_back(random_bytes(rng, n));
     for_each_engine([&] {
         for (const std::string& s : messages) {
             ASSERT_EQ(hex(z_SHA1(s)), hex(openssl_sha1(s))) << "SHA-1, length " << s.size();

@@ -10,6 +10,7 @@
 
 #include "frame/platform.h"
 #include "numtheory/numtheory.h"
+#include "support/bytes.h"
 #include "support/gmp.h"
 #include "support/registers.h"
 #include "zelph.h"
@@ -36,15 +37,7 @@ inline void failing_system_random() {
     platform::set_system_random_hook([](void*, size_t) { return false; });
 }
 
-inline std::string hex(const std::string& s) {
-    static const char* d = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char c : s) {
-        out.push_back(d[c >> 4]);
-        out.push_back(d[c & 15]);
-    }
-    return out;
-}
+using test::hex;
 
 // The value of a register as a GMP integer.
 struct RegValue {
