@@ -279,9 +279,10 @@ ZP_DECL int32_t ZP_API ZP_DECR(const int32_t* a, const int32_t* r);
 /* 1 when register a is zero (empty, or only zero limbs), else 0. */
 ZP_DECL int32_t ZP_API ZP_ISZERO(const int32_t* a);
 
-/* Bit 0 of register a's first limb; 1 for an empty register (the parity
- * test's value when there is no first byte), 0 for 1 to 3 bytes (no whole
- * limb: zero). */
+/* Bit 0 of register a's first byte, whatever its length: the byte 01 is odd
+ * (1), 02 even (0), although the arithmetic takes a register of 1 to 3 bytes
+ * (no whole limb) for zero. 1 for an empty register (the parity test's value
+ * when there is no first byte). */
 ZP_DECL int32_t ZP_API ZP_ISODD(const int32_t* a);
 
 /* 1 when registers a and b hold identical bytes, else 0. Bytes, not values:

@@ -57,8 +57,10 @@ int z_IsLess(BytesView a, BytesView b) noexcept {
 int z_IsZero(BytesView x) noexcept { return significant_words(x) == 0 ? 1 : 0; }
 
 int z_IsOdd(BytesView x) noexcept {
+    // The parity is the lowest bit of the first byte, whatever the length:
+    // a register of 1 to 3 bytes has a parity although the arithmetic, which
+    // reads whole limbs, takes it for zero.
     if (x.empty()) return 1;  // no first byte: the byte reader's all-ones value
-    if (x.size() < 4) return 0;
     return byte_at(x, 0) & 1;
 }
 

@@ -161,7 +161,10 @@ TEST(AddSub, TestsAndComparison) {
         {limbs_le({5}), limbs_le({5, 0}), 0, 0, 0, 0, 1},
         {limbs_le({4, 0}), limbs_le({4, 0}), 0, 0, 1, 0, 0},
         {limbs_le({0, 0, 0}), limbs_le({0}), 0, 0, 0, 1, 0},
-        {Bytes("\x07", 1), limbs_le({0}), 0, 0, 0, 1, 0},  // no whole limb: zero, even
+        // No whole limb: zero to the arithmetic, but the parity is the first byte's.
+        {Bytes("\x07", 1), limbs_le({0}), 0, 0, 0, 1, 1},
+        {Bytes("\x02\x01", 2), limbs_le({0}), 0, 0, 0, 1, 0},
+        {Bytes("\x01\x00\x00", 3), limbs_le({0}), 0, 0, 0, 1, 1},
         {limbs_le({0}) + "\x05", limbs_le({0}), 0, 0, 0, 1, 0},
         {limbs_le({2, 0x80000000}), limbs_le({1, 0x80000000}), 0, 1, 0, 0, 0},
         {limbs_le({0xFFFFFFFF, 7}), limbs_le({0, 8}), 1, 0, 0, 0, 1},

@@ -91,7 +91,7 @@ void check_unary(const std::string& a, mpz_srcptr A) {
     Mpz x;
     put(kA, a);
     FUZZ_CHECK(ZP_ISZERO(&kA) == (mpz_sgn(A) == 0 ? 1 : 0));
-    FUZZ_CHECK(ZP_ISODD(&kA) == (a.empty() ? 1 : mpz_odd_p(A) ? 1 : 0));
+    FUZZ_CHECK(ZP_ISODD(&kA) == (a.empty() ? 1 : (static_cast<unsigned char>(a[0]) & 1)));
 
     mpz_add_ui(x, A, 1);
     FUZZ_CHECK(ZP_INCR(&kA, &kR) == 0);

@@ -839,7 +839,7 @@ bool step(Input& in, uint8_t op) {
                     FUZZ_CHECK(ret == (sgn(x) == 0 ? 1 : 0));
                     return true;
                 default:
-                    FUZZ_CHECK(ret == (D.in(a).empty() ? 1 : odd(x) ? 1 : 0));
+                    FUZZ_CHECK(ret == (D.in(a).empty() ? 1 : (static_cast<unsigned char>(D.in(a)[0]) & 1)));
                     return true;
             }
             FUZZ_CHECK(ret == 0 && mpz_cmp(z, w) == 0);

@@ -67,7 +67,7 @@ class ArithmeticAgainstPythonInts(unittest.TestCase):
                 self.assertEqual(Z.isequal(0, 1), 1 if a == b else 0)
                 self.assertEqual(Z.isnotequal(0, 1), 0 if a == b else 1)
                 self.assertEqual(Z.iszero(0), 1 if x == 0 else 0)
-                self.assertEqual(Z.isodd(0), x & 1)
+                self.assertEqual(Z.isodd(0), a[0] & 1 if a else 1)
 
                 self.assertEqual(Z.incr(0, 3), 0)
                 self.assertEqual(Z.get(3), expect_add(a, zelph.limbs_of(1)))
