@@ -22,6 +22,11 @@ namespace zelph::limbs {
 // run through this choice.)
 constexpr size_t kAddSubAsmMinLimbs = 8;
 
+// Schoolbook products of 32-bit limbs on x86 take the column kernels
+// (kernels_x86_32.h) when the smaller operand has at least this many limbs;
+// below it the rows of mul_1 / addmul_1 are faster. (tune_mul)
+constexpr size_t kColumnMulMinLimbs = 4;
+
 // ---- Multiplication (mul.cpp) -----------------------------------------------------
 
 // Products whose smaller operand has at least this many limbs use Karatsuba

@@ -1,0 +1,81 @@
+// The SSE2 and AVX2 engines of the column kernels (kernels_x86_32.h): the
+// vector helpers of each engine, then kernels_x86_32_columns.h for each.
+#include "bignum/kernels_x86_32.h"
+
+#ifdef ZELPH_KERNELS_X86_32
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace zelph::limbs::x86_32 {
+
+namespace {
+
+// Lanes of the widest engine; kLaneMask + kMaxLanes - c holds c all-ones
+// lanes, then zero lanes.
+constexpr size_t kMaxLanes = 4;
+constexpr uint64_t kLaneMask[2 * kMaxLanes] = {~0ull, ~0ull, ~0ull, ~0ull, 0, 0, 0, 0};
+
+}  // namespace
+
+// Each helper works on the lanes of one vector type; the 32-bit products are
+// PMULUDQ, which reads the low 32 bits of each 64-bit lane.
+
+namespace sse2 {
+namespace {
+
+#define ZELPH_VEC __attribute__((target("sse2")))
+using V = __m128i;
+constexpr size_t kW = 2;
+
+ZELPH_VEC inline V vload(const uint64_t* p) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const V*>(p));
+}
+ZELPH_VEC inline V vzero(V) noexcept { return _mm_setzero_si128(); }
+ZELPH_VEC inline V vmul(V a, V b) noexcept { return _mm_mul_epu32(a, b); }
+ZELPH_VEC inline V vadd(V a, V b) noexcept { return _mm_add_epi64(a, b); }
+ZELPH_VEC inline V vand(V a, V b) noexcept { return _mm_and_si128(a, b); }
+ZELPH_VEC inline V vlo(V p) noexcept { return _mm_and_si128(p, _mm_set1_epi64x(0xFFFFFFFF)); }
+ZELPH_VEC inline V vhi(V p) noexcept { return _mm_srli_epi64(p, 32); }
+// The sum of the lanes, in the low lane.
+ZELPH_VEC inline __m128i hsum(V v) noexcept { return _mm_add_epi64(v, _mm_unpackhi_epi64(v, v)); }
+
+}  // namespace
+
+#include "bignum/kernels_x86_32_columns.h"
+#undef ZELPH_VEC
+
+}  // namespace sse2
+
+namespace avx2 {
+namespace {
+
+#define ZELPH_VEC __attribute__((target("avx2")))
+using V = __m256i;
+constexpr size_t kW = 4;
+
+ZELPH_VEC inline V vload(const uint64_t* p) noexcept {
+    return _mm256_loadu_si256(reinterpret_cast<const V*>(p));
+}
+ZELPH_VEC inline V vzero(V) noexcept { return _mm256_setzero_si256(); }
+ZELPH_VEC inline V vmul(V a, V b) noexcept { return _mm256_mul_epu32(a, b); }
+ZELPH_VEC inline V vadd(V a, V b) noexcept { return _mm256_add_epi64(a, b); }
+ZELPH_VEC inline V vand(V a, V b) noexcept { return _mm256_and_si256(a, b); }
+ZELPH_VEC inline V vlo(V p) noexcept { return _mm256_and_si256(p, _mm256_set1_epi64x(0xFFFFFFFF)); }
+ZELPH_VEC inline V vhi(V p) noexcept { return _mm256_srli_epi64(p, 32); }
+ZELPH_VEC inline __m128i hsum(V v) noexcept {
+    const __m128i h = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return _mm_add_epi64(h, _mm_unpackhi_epi64(h, h));
+}
+
+}  // namespace
+
+#include "bignum/kernels_x86_32_columns.h"
+#undef ZELPH_VEC
+
+}  // namespace avx2
+
+}  // namespace zelph::limbs::x86_32
+
+#endif  // ZELPH_KERNELS_X86_32
