@@ -12,10 +12,11 @@ namespace zelph::limbs::x86_32 {
 
 namespace {
 
-// Lanes of the widest engine; kLaneMask + kMaxLanes - c holds c all-ones
-// lanes, then zero lanes.
+// Lanes of the widest engine; kAboveMask + 2 kMaxLanes - 1 - d holds d + 1
+// zero lanes, then all-ones lanes (0 <= d < 2 kMaxLanes - 1).
 constexpr size_t kMaxLanes = 4;
-constexpr uint64_t kLaneMask[2 * kMaxLanes] = {~0ull, ~0ull, ~0ull, ~0ull, 0, 0, 0, 0};
+constexpr uint64_t kAboveMask[4 * kMaxLanes] = {0,     0,     0,     0,     0,     0,     0,     0,
+                                                ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
 
 }  // namespace
 
@@ -32,14 +33,13 @@ constexpr size_t kW = 2;
 ZELPH_VEC inline V vload(const uint64_t* p) noexcept {
     return _mm_loadu_si128(reinterpret_cast<const V*>(p));
 }
+ZELPH_VEC inline void vstore(uint64_t* p, V v) noexcept { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+ZELPH_VEC inline V vbroadcast(limb_t b) noexcept { return _mm_set1_epi32(static_cast<int>(b)); }
 ZELPH_VEC inline V vzero(V) noexcept { return _mm_setzero_si128(); }
 ZELPH_VEC inline V vmul(V a, V b) noexcept { return _mm_mul_epu32(a, b); }
 ZELPH_VEC inline V vadd(V a, V b) noexcept { return _mm_add_epi64(a, b); }
 ZELPH_VEC inline V vand(V a, V b) noexcept { return _mm_and_si128(a, b); }
-ZELPH_VEC inline V vlo(V p) noexcept { return _mm_and_si128(p, _mm_set1_epi64x(0xFFFFFFFF)); }
 ZELPH_VEC inline V vhi(V p) noexcept { return _mm_srli_epi64(p, 32); }
-// The sum of the lanes, in the low lane.
-ZELPH_VEC inline __m128i hsum(V v) noexcept { return _mm_add_epi64(v, _mm_unpackhi_epi64(v, v)); }
 
 }  // namespace
 
@@ -58,16 +58,13 @@ constexpr size_t kW = 4;
 ZELPH_VEC inline V vload(const uint64_t* p) noexcept {
     return _mm256_loadu_si256(reinterpret_cast<const V*>(p));
 }
+ZELPH_VEC inline void vstore(uint64_t* p, V v) noexcept { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+ZELPH_VEC inline V vbroadcast(limb_t b) noexcept { return _mm256_set1_epi32(static_cast<int>(b)); }
 ZELPH_VEC inline V vzero(V) noexcept { return _mm256_setzero_si256(); }
 ZELPH_VEC inline V vmul(V a, V b) noexcept { return _mm256_mul_epu32(a, b); }
 ZELPH_VEC inline V vadd(V a, V b) noexcept { return _mm256_add_epi64(a, b); }
 ZELPH_VEC inline V vand(V a, V b) noexcept { return _mm256_and_si256(a, b); }
-ZELPH_VEC inline V vlo(V p) noexcept { return _mm256_and_si256(p, _mm256_set1_epi64x(0xFFFFFFFF)); }
 ZELPH_VEC inline V vhi(V p) noexcept { return _mm256_srli_epi64(p, 32); }
-ZELPH_VEC inline __m128i hsum(V v) noexcept {
-    const __m128i h = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-    return _mm_add_epi64(h, _mm_unpackhi_epi64(h, h));
-}
 
 }  // namespace
 

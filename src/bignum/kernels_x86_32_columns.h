@@ -3,126 +3,170 @@
 // engine's namespace, with
 //   V          the lane vector (__m128i or __m256i) of kW 64-bit lanes,
 //   ZELPH_VEC  the function attributes of the engine (its target ISA),
-// and the vector helpers of that file (vload, vmul, vlo, vhi, vadd, vzero,
-// hsum) overloaded for V. No include guard: meant to be included twice.
+// and the vector helpers of that file (vload, vstore, vbroadcast, vmul, vhi,
+// vadd, vand, vzero) overloaded for V. No include guard: meant to be
+// included twice.
+//
+// The columns are computed in blocks of kB adjacent ones, lane l of two
+// accumulator vectors holding column c + l: each step adds x[c - j + l] y[j]
+// for one limb y[j] broadcast to all lanes, so the loops are long and their
+// lengths change once per block. A lane keeps two sums of its 64-bit
+// products: the plain sum modulo 2^64 and the exact sum of the high halves.
+// The exact sum of the low halves (below 2^32 times the count, far from
+// 2^64) is their difference: sum - 2^32 high sum, modulo 2^64. The block's
+// columns are then joined with the carries in scalar code.
 
-// lo, hi += the low and the high halves of x[l] y[l], l < count, lane-wise;
-// reads whole vectors, so up to kW - 1 lanes past count (zero padding).
-ZELPH_VEC inline void dot(const uint64_t* x, const uint64_t* y, size_t count, V& lo, V& hi) noexcept {
-    for (size_t l = 0; l < count; l += kW) {
-        const V p = vmul(vload(x + l), vload(y + l));
-        lo = vadd(lo, vlo(p));
-        hi = vadd(hi, vhi(p));
-    }
+constexpr size_t kB = 2 * kW;
+
+struct Block {
+    V sum0, sum1, hi0, hi1;
+};
+
+ZELPH_VEC inline Block block_zero() noexcept { return Block{vzero(V{}), vzero(V{}), vzero(V{}), vzero(V{})}; }
+
+// acc += x[l] * y for the kB lanes x[0 .. kB), y a broadcast limb.
+ZELPH_VEC inline void block_add(Block& acc, const uint64_t* x, V y) noexcept {
+    const V p0 = vmul(vload(x), y), p1 = vmul(vload(x + kW), y);
+    acc.sum0 = vadd(acc.sum0, p0);
+    acc.hi0 = vadd(acc.hi0, vhi(p0));
+    acc.sum1 = vadd(acc.sum1, p1);
+    acc.hi1 = vadd(acc.hi1, vhi(p1));
 }
 
-// As dot for count terms, when the lanes past count are not zero: the last
-// partial vector is masked.
-ZELPH_VEC inline void dot_masked(const uint64_t* x, const uint64_t* y, size_t count, V& lo, V& hi) noexcept {
-    const size_t whole = count - count % kW;
-    dot(x, y, whole, lo, hi);
-    if (whole != count) {
-        const V mask = vload(kLaneMask + kMaxLanes - (count - whole));
-        const V p = vmul(vand(vload(x + whole), mask), vload(y + whole));
-        lo = vadd(lo, vlo(p));
-        hi = vadd(hi, vhi(p));
-    }
+// The same with lanes whose mask lane is zero left out.
+ZELPH_VEC inline void block_add_masked(Block& acc, const uint64_t* x, V y, const uint64_t* mask) noexcept {
+    const V p0 = vmul(vand(vload(x), vload(mask)), y), p1 = vmul(vand(vload(x + kW), vload(mask + kW)), y);
+    acc.sum0 = vadd(acc.sum0, p0);
+    acc.hi0 = vadd(acc.hi0, vhi(p0));
+    acc.sum1 = vadd(acc.sum1, p1);
+    acc.hi1 = vadd(acc.hi1, vhi(p1));
+}
+
+// The exact low-half and high-half sums of the block's lanes.
+ZELPH_VEC inline void block_sums(const Block& acc, uint64_t (&lo)[kB], uint64_t (&hi)[kB]) noexcept {
+    vstore(lo, acc.sum0);
+    vstore(lo + kW, acc.sum1);
+    vstore(hi, acc.hi0);
+    vstore(hi + kW, acc.hi1);
+    for (size_t l = 0; l < kB; ++l) lo[l] -= hi[l] << 32;
+}
+
+// x[-kB .. n + kB) of 64-bit lanes: zeros, the n limbs of a, zeros.
+ZELPH_VEC inline void lanes_of(uint64_t* x, const limb_t* a, size_t n) noexcept {
+    for (size_t l = 1; l <= kB; ++l) x[-static_cast<ptrdiff_t>(l)] = 0;
+    for (size_t i = 0; i < n; ++i) x[i] = a[i];
+    for (size_t l = 0; l < kB; ++l) x[n + l] = 0;
 }
 
 ZELPH_VEC void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept {
-    uint64_t x[kColumnMaxLimbs + kMaxLanes], y[kColumnMaxLimbs + kMaxLanes];
-    // x: a in order, y: b reversed (y[bn - 1 - j] = b[j]), zeros after both.
-    for (size_t i = 0; i < an; ++i) x[i] = a[i];
-    for (size_t j = 0; j < bn; ++j) y[bn - 1 - j] = b[j];
-    for (size_t l = 0; l < kMaxLanes; ++l) x[an + l] = y[bn + l] = 0;
+    uint64_t xs[kColumnMaxLimbs + 2 * kB];
+    uint64_t* const x = xs + kB;
+    lanes_of(x, a, an);
 
-    __m128i carry = _mm_setzero_si128();
-    V hi_below = vzero(V{});  // high halves of column k - 1
-    for (size_t k = 0; k + 1 < an + bn; ++k) {
-        // a[i] b[k - i] for i0 <= i <= i1; b[k - i] lies at y[bn - 1 - k + i].
-        const size_t i0 = k >= bn ? k - bn + 1 : 0;
-        const size_t i1 = k < an ? k : an - 1;
-        V lo = hi_below, hi = vzero(V{});
-        dot(x + i0, y + (bn - 1 - k + i0), i1 - i0 + 1, lo, hi);
-        const __m128i s = _mm_add_epi64(hsum(lo), carry);
-        r[k] = static_cast<limb_t>(_mm_cvtsi128_si32(s));
-        carry = _mm_srli_epi64(s, 32);
-        hi_below = hi;
+    const size_t rn = an + bn;
+    uint64_t hi_below = 0, carry = 0;  // high sum of the column below, carry into this one
+    for (size_t c = 0; c < rn; c += kB) {
+        // Every j with a[c - j + l] inside a for some lane l.
+        const size_t j0 = c + 1 > an ? c + 1 - an : 0;
+        const size_t j1 = c + kB - 1 < bn - 1 ? c + kB - 1 : bn - 1;
+        Block acc = block_zero();
+        const uint64_t* xc = x + c - j0;
+        for (size_t j = j0; j <= j1; ++j, --xc) block_add(acc, xc, vbroadcast(b[j]));
+        uint64_t lo[kB], hi[kB];
+        block_sums(acc, lo, hi);
+        const size_t count = rn - c < kB ? rn - c : kB;
+        for (size_t l = 0; l < count; ++l) {
+            const uint64_t s = lo[l] + hi_below + carry;
+            r[c + l] = static_cast<limb_t>(s);
+            carry = s >> 32;
+            hi_below = hi[l];
+        }
     }
-    const __m128i s = _mm_add_epi64(hsum(hi_below), carry);
-    r[an + bn - 1] = static_cast<limb_t>(_mm_cvtsi128_si32(s));
 }
 
 ZELPH_VEC void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept {
-    uint64_t x[kColumnMaxLimbs + kMaxLanes], y[kColumnMaxLimbs + kMaxLanes];
-    for (size_t i = 0; i < n; ++i) x[i] = y[n - 1 - i] = a[i];
-    for (size_t l = 0; l < kMaxLanes; ++l) x[n + l] = y[n + l] = 0;
+    uint64_t xs[kColumnMaxLimbs + 2 * kB];
+    uint64_t* const x = xs + kB;
+    lanes_of(x, a, n);
 
-    // Column k: twice the cross products a[i] a[k - i], i < k - i, plus
-    // a[k / 2]^2 for even k (its high half in column k + 1).
-    __m128i carry = _mm_setzero_si128();
-    __m128i diag_hi = _mm_setzero_si128();
-    V hi_below = vzero(V{});
-    for (size_t k = 0; k + 1 < 2 * n; ++k) {
-        const size_t i0 = k >= n ? k - n + 1 : 0;
-        const size_t i1 = (k + 1) / 2;  // one past the last cross product
-        V lo = vzero(V{}), hi = vzero(V{});
-        if (i1 > i0) dot_masked(x + i0, y + (n - 1 - k + i0), i1 - i0, lo, hi);
-        lo = vadd(vadd(lo, lo), hi_below);
-        __m128i s = _mm_add_epi64(_mm_add_epi64(hsum(lo), carry), diag_hi);
-        if (k % 2 == 0) {
-            const __m128i d = _mm_cvtsi32_si128(static_cast<int>(a[k / 2]));
-            const __m128i sq = _mm_mul_epu32(d, d);
-            s = _mm_add_epi64(s, _mm_and_si128(sq, _mm_set_epi32(0, 0, 0, -1)));
-            diag_hi = _mm_srli_epi64(sq, 32);
-        } else {
-            diag_hi = _mm_setzero_si128();
+    // Column k: twice the cross products a[i] a[j], i > j, i + j = k, plus
+    // a[k / 2]^2 for even k. In block c the step of a[j] covers i = c - j + l
+    // in lane l: i > j in every lane while 2j < c; for the few j above, the
+    // lanes l <= d = 2j - c are masked off.
+    const size_t rn = 2 * n;
+    uint64_t hi_below = 0, carry = 0;
+    for (size_t c = 0; c < rn; c += kB) {
+        const size_t j0 = c + 1 > n ? c + 1 - n : 0;
+        const size_t j_masked = c / 2;
+        const size_t j1 = (c + kB) / 2 < n ? (c + kB) / 2 : n;  // one past the last j
+        Block acc = block_zero();
+        const uint64_t* xc = x + c - j0;
+        size_t j = j0;
+        for (; j < j_masked; ++j, --xc) block_add(acc, xc, vbroadcast(a[j]));
+        for (; j < j1; ++j, --xc)
+            block_add_masked(acc, xc, vbroadcast(a[j]), kAboveMask + 2 * kMaxLanes - 1 - (2 * j - c));
+        uint64_t lo[kB], hi[kB];
+        block_sums(acc, lo, hi);
+        const size_t count = rn - c < kB ? rn - c : kB;  // even, as c and rn are
+        for (size_t l = 0; l < count; l += 2) {
+            // columns c + l (even: the low half of a[(c + l) / 2]^2) and c + l + 1
+            const uint64_t sq = uint64_t(a[(c + l) / 2]) * a[(c + l) / 2];
+            uint64_t s = 2 * lo[l] + hi_below + carry + static_cast<uint32_t>(sq);
+            r[c + l] = static_cast<limb_t>(s);
+            carry = s >> 32;
+            s = 2 * lo[l + 1] + 2 * hi[l] + carry + (sq >> 32);
+            r[c + l + 1] = static_cast<limb_t>(s);
+            carry = s >> 32;
+            hi_below = 2 * hi[l + 1];
         }
-        r[k] = static_cast<limb_t>(_mm_cvtsi128_si32(s));
-        carry = _mm_srli_epi64(s, 32);
-        hi_below = vadd(hi, hi);
     }
-    const __m128i s = _mm_add_epi64(_mm_add_epi64(hsum(hi_below), carry), diag_hi);
-    r[2 * n - 1] = static_cast<limb_t>(_mm_cvtsi128_si32(s));
 }
 
 ZELPH_VEC void redc(limb_t* r, const limb_t* t, const limb_t* m, size_t n, limb_t minv) noexcept {
-    // x: m in order; y: the quotient digits u reversed (y[n - 1 - j] = u_j),
-    // written as they are found; zeros after both.
-    uint64_t x[kColumnMaxLimbs + kMaxLanes], y[kColumnMaxLimbs + kMaxLanes];
-    for (size_t i = 0; i < n; ++i) x[i] = m[i];
-    for (size_t l = 0; l < n + kMaxLanes; ++l) y[l] = 0;
-    for (size_t l = 0; l < kMaxLanes; ++l) x[n + l] = 0;
-    const __m128i m0 = _mm_cvtsi32_si128(static_cast<int>(m[0]));
-    const __m128i low_half = _mm_set_epi32(0, 0, 0, -1);
+    // Column k of t + u m (u = -t m^-1 mod B^n): t[k] + m[i] u[j], i + j = k.
+    // Columns below n find u[k], which clears column k; columns n .. 2n - 1
+    // are the result. In block c the vector steps take the digits u[j],
+    // j < c, found in earlier blocks; the digits found in the block itself
+    // reach the block's higher columns through the scalar loop (ex_lo,
+    // ex_hi: low and high halves of those products, by lane; the high half
+    // of the top lane goes to the next block).
+    uint64_t xs[kColumnMaxLimbs + 2 * kB];
+    uint64_t* const x = xs + kB;
+    lanes_of(x, m, n);
+    limb_t u[kColumnMaxLimbs];
 
-    __m128i carry = _mm_setzero_si128();
-    V hi_below = vzero(V{});
-    // Columns 0 .. n-1: t[k] + m[i] u_{k-i} for 1 <= i <= k, then u_k makes
-    // the column, with m[0] u_k, divisible by B.
-    for (size_t k = 0; k < n; ++k) {
-        V lo = hi_below, hi = vzero(V{});
-        dot(x + 1, y + (n - k), k, lo, hi);
-        const __m128i s =
-            _mm_add_epi64(_mm_add_epi64(hsum(lo), carry), _mm_cvtsi32_si128(static_cast<int>(t[k])));
-        const limb_t u = static_cast<limb_t>(_mm_cvtsi128_si32(s)) * minv;
-        y[n - 1 - k] = u;
-        // s + m[0] u can pass 2^64: add m[0] u to the low half of s only.
-        const __m128i low = _mm_add_epi64(_mm_mul_epu32(_mm_cvtsi32_si128(static_cast<int>(u)), m0),
-                                          _mm_and_si128(s, low_half));
-        carry = _mm_add_epi64(_mm_srli_epi64(s, 32), _mm_srli_epi64(low, 32));
-        hi_below = hi;
-    }
-    // Columns n .. 2n-1: t[k] + m[i] u_{k-i} for k-n+1 <= i <= n-1, the result.
-    for (size_t k = n; k < 2 * n; ++k) {
-        V lo = hi_below, hi = vzero(V{});
-        dot(x + (k - n + 1), y, 2 * n - 1 - k, lo, hi);
-        const __m128i s =
-            _mm_add_epi64(_mm_add_epi64(hsum(lo), carry), _mm_cvtsi32_si128(static_cast<int>(t[k])));
-        r[k - n] = static_cast<limb_t>(_mm_cvtsi128_si32(s));
-        carry = _mm_srli_epi64(s, 32);
-        hi_below = hi;
+    const size_t rn = 2 * n;
+    uint64_t hi_below = 0, carry = 0;
+    for (size_t c = 0; c < rn; c += kB) {
+        const size_t j0 = c + 1 > n ? c + 1 - n : 0;
+        const size_t j1 = c < n ? c : n;  // one past the last j
+        Block acc = block_zero();
+        const uint64_t* xc = x + c - j0;
+        for (size_t j = j0; j < j1; ++j, --xc) block_add(acc, xc, vbroadcast(u[j]));
+        uint64_t lo[kB], hi[kB];
+        block_sums(acc, lo, hi);
+        uint64_t ex_lo[kB] = {}, ex_hi[kB + 1] = {};
+        for (size_t l = 0; l < kB && c + l < rn; ++l) {
+            const size_t k = c + l;
+            const uint64_t s = lo[l] + hi_below + carry + t[k] + ex_lo[l] + ex_hi[l];
+            hi_below = hi[l];
+            if (k >= n) {
+                r[k - n] = static_cast<limb_t>(s);
+                carry = s >> 32;
+                continue;
+            }
+            const limb_t uk = static_cast<limb_t>(s) * minv;
+            u[k] = uk;
+            // s + m[0] u[k] can pass 2^64: its low half is a multiple of B.
+            carry = (s >> 32) + ((static_cast<uint32_t>(s) + uint64_t(m[0]) * uk) >> 32);
+            for (size_t i = 1; l + i < kB && i < n; ++i) {
+                const uint64_t p = uint64_t(m[i]) * uk;
+                ex_lo[l + i] += static_cast<uint32_t>(p);
+                ex_hi[l + i + 1] += p >> 32;
+            }
+        }
+        hi_below += ex_hi[kB];
     }
     // (t + u m) / B^n < 2m: one subtraction at most.
-    if (_mm_cvtsi128_si32(carry) != 0 || cmp(r, m, n) >= 0) sub_n(r, r, m, n);
+    if (carry != 0 || cmp(r, m, n) >= 0) sub_n(r, r, m, n);
 }
