@@ -25,23 +25,23 @@ constexpr size_t kAddSubAsmMinLimbs = 8;
 // Schoolbook products of 32-bit limbs on x86 take the column kernels
 // (kernels_x86_32.h) when the smaller operand has at least this many limbs;
 // below it the rows of mul_1 / addmul_1 are faster. (tune_mul)
-constexpr size_t kColumnMulMinLimbs = 4;
+constexpr size_t kColumnMulMinLimbs = 3;
 
 // ---- Multiplication (mul.cpp) -----------------------------------------------------
 
 // Products whose smaller operand has at least this many limbs use Karatsuba
 // instead of schoolbook rows. (tune_mul: schoolbook alone against the size
 // dispatch.)
-constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 40 : 40;
+constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 40 : 160;
 // Balanced products of at least this many limbs use Toom-3. (tune_mul)
-constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : 160;
+constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : 400;
 // Squares of at least this many limbs use the dedicated schoolbook squaring;
 // below it the plain product is faster. (tune_sqr)
-constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : 8;
+constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : 16;
 // Squares of at least this many limbs use Karatsuba squaring. (tune_sqr)
-constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 64 : 64;
+constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 64 : 360;
 // Squares of at least this many limbs use Toom-3 squaring. (tune_sqr)
-constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 200 : 200;
+constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 200 : 720;
 
 // ---- Division (div.cpp) -----------------------------------------------------------
 
