@@ -13,9 +13,9 @@
 //   add_n, sub_n  portable   x86        x86
 //   mul_1 ...     portable   portable   x86 (MULX/ADX)
 //
-// and x86_32_sse2 / x86_32_avx2 run the portable linear loops and add the
-// column kernels of kernels_x86_32.h behind engine_mul_basecase,
-// engine_sqr_basecase and engine_redc.
+// and x86_32_sse2 / x86_32_avx2 run the portable add_n / sub_n, the
+// PMULUDQ single-limb products, and the column kernels of kernels_x86_32.h
+// behind engine_mul_basecase, engine_sqr_basecase and engine_redc.
 #include <algorithm>
 
 #include "bignum/kernels_engine.h"
@@ -91,6 +91,10 @@ limb_t mul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
     if (active == Engine::x86_64_adx) [[likely]]
         return x86::mul_1_adx(r, a, n, b);
 #endif
+#ifdef ZELPH_KERNELS_X86_32
+    if (active != Engine::portable) [[likely]]
+        return x86_32::sse2::mul_1(r, a, n, b);
+#endif
     return portable::mul_1(r, a, n, b);
 }
 
@@ -99,6 +103,10 @@ limb_t addmul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
     if (active == Engine::x86_64_adx) [[likely]]
         return x86::addmul_1_adx(r, a, n, b);
 #endif
+#ifdef ZELPH_KERNELS_X86_32
+    if (active != Engine::portable) [[likely]]
+        return x86_32::sse2::addmul_1(r, a, n, b);
+#endif
     return portable::addmul_1(r, a, n, b);
 }
 
@@ -106,6 +114,10 @@ limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
 #ifdef ZELPH_KERNELS_X86_64
     if (active == Engine::x86_64_adx) [[likely]]
         return x86::submul_1_adx(r, a, n, b);
+#endif
+#ifdef ZELPH_KERNELS_X86_32
+    if (active != Engine::portable) [[likely]]
+        return x86_32::sse2::submul_1(r, a, n, b);
 #endif
     return portable::submul_1(r, a, n, b);
 }

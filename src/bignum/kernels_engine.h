@@ -10,9 +10,10 @@
 //   x86_64_adx   as x86_64, and MULX/ADCX/ADOX product loops, on processors
 //                with BMI2 and ADX
 //   x86_32_sse2  32-bit limbs on x86 (i386, or x86-64 with ZELPH_LIMB32):
-//                the portable linear loops, and column-wise schoolbook
-//                product, square and Montgomery reduction with PMULUDQ
-//                (kernels_x86_32.h), on processors with SSE2
+//                the portable add_n / sub_n, PMULUDQ single-limb products,
+//                and column-wise schoolbook product, square and Montgomery
+//                reduction with PMULUDQ (kernels_x86_32.h), on processors
+//                with SSE2
 //   x86_32_avx2  as x86_32_sse2 with four-lane VPMULUDQ, where AVX2 is usable
 //
 // Every engine gives the same limbs and carries for the same arguments.

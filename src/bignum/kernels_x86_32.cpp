@@ -44,6 +44,47 @@ ZELPH_VEC inline V vhi(V p) noexcept { return _mm_srli_epi64(p, 32); }
 }  // namespace
 
 #include "bignum/kernels_x86_32_columns.h"
+
+// Each limb: q = a[i] b + (the limb's own term) + carry in one lane, the low
+// half stored, the high half the next carry (below 2^64: (B - 1)^2 + 2 (B -
+// 1) < B^2). For submul_1 the limb's term is ~r[i]: then q = a[i] b + carry
+// + B - 1 - r[i], whose low half is the complement of r[i] - a[i] b - carry
+// and whose high half is the borrow.
+ZELPH_VEC limb_t mul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
+    const V bv = _mm_cvtsi32_si128(static_cast<int>(b));
+    V carry = _mm_setzero_si128();
+    for (size_t i = 0; i < n; ++i) {
+        const V q = _mm_add_epi64(_mm_mul_epu32(_mm_cvtsi32_si128(static_cast<int>(a[i])), bv), carry);
+        r[i] = static_cast<limb_t>(_mm_cvtsi128_si32(q));
+        carry = _mm_srli_epi64(q, 32);
+    }
+    return static_cast<limb_t>(_mm_cvtsi128_si32(carry));
+}
+
+ZELPH_VEC limb_t addmul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
+    const V bv = _mm_cvtsi32_si128(static_cast<int>(b));
+    V carry = _mm_setzero_si128();
+    for (size_t i = 0; i < n; ++i) {
+        const V p = _mm_mul_epu32(_mm_cvtsi32_si128(static_cast<int>(a[i])), bv);
+        const V q = _mm_add_epi64(_mm_add_epi64(p, _mm_cvtsi32_si128(static_cast<int>(r[i]))), carry);
+        r[i] = static_cast<limb_t>(_mm_cvtsi128_si32(q));
+        carry = _mm_srli_epi64(q, 32);
+    }
+    return static_cast<limb_t>(_mm_cvtsi128_si32(carry));
+}
+
+ZELPH_VEC limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
+    const V bv = _mm_cvtsi32_si128(static_cast<int>(b));
+    V carry = _mm_setzero_si128();
+    for (size_t i = 0; i < n; ++i) {
+        const V p = _mm_mul_epu32(_mm_cvtsi32_si128(static_cast<int>(a[i])), bv);
+        const V q = _mm_add_epi64(_mm_add_epi64(p, _mm_cvtsi32_si128(static_cast<int>(~r[i]))), carry);
+        r[i] = ~static_cast<limb_t>(_mm_cvtsi128_si32(q));
+        carry = _mm_srli_epi64(q, 32);
+    }
+    return static_cast<limb_t>(_mm_cvtsi128_si32(carry));
+}
+
 #undef ZELPH_VEC
 
 }  // namespace sse2

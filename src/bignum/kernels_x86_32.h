@@ -28,6 +28,11 @@ namespace zelph::limbs::x86_32 {
 constexpr size_t kColumnMaxLimbs = 512;
 
 namespace sse2 {
+// mul_1, addmul_1, submul_1 of limbs.h with PMULUDQ: the product and the
+// carry in one 64-bit lane, two dependent vector additions a limb.
+limb_t mul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
+limb_t addmul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
+limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
 // r := a b, an + bn limbs, 1 <= bn <= an <= kColumnMaxLimbs; r overlaps no input.
 void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept;
 // r := a a, 2n limbs, 1 <= n <= kColumnMaxLimbs; r does not overlap a.
