@@ -24,7 +24,8 @@ constexpr size_t kAddSubAsmMinLimbs = 8;
 
 // Schoolbook products of 32-bit limbs on x86 take the column kernels
 // (kernels_x86_32.h) when the smaller operand has at least this many limbs;
-// below it the rows of mul_1 / addmul_1 are faster. (tune_mul)
+// below it the rows of mul_1 / addmul_1 are faster. (Measured on 120-limb
+// operands times 1 to 8 limbs: the AVX2 columns win from 2, SSE2 from 3.)
 constexpr size_t kColumnMulMinLimbs = 3;
 
 // ---- Multiplication (mul.cpp) -----------------------------------------------------
@@ -36,8 +37,10 @@ constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 40 : 160;
 // Balanced products of at least this many limbs use Toom-3. (tune_mul)
 constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : 400;
 // Squares of at least this many limbs use the dedicated schoolbook squaring;
-// below it the plain product is faster. (tune_sqr)
-constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : 16;
+// below it the plain product is faster. (tune_sqr; with 32-bit limbs on x86
+// the column product of a by a is as fast as the column square up to about
+// 128 limbs, whose masked steps near the diagonal and doubling cost more.)
+constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : 128;
 // Squares of at least this many limbs use Karatsuba squaring. (tune_sqr)
 constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 64 : 360;
 // Squares of at least this many limbs use Toom-3 squaring. (tune_sqr)
