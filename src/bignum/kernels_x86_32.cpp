@@ -38,6 +38,11 @@ ZELPH_VEC inline V vbroadcast(limb_t b) noexcept { return _mm_set1_epi32(static_
 ZELPH_VEC inline V vzero(V) noexcept { return _mm_setzero_si128(); }
 ZELPH_VEC inline V vmul(V a, V b) noexcept { return _mm_mul_epu32(a, b); }
 ZELPH_VEC inline V vadd(V a, V b) noexcept { return _mm_add_epi64(a, b); }
+ZELPH_VEC inline V vsub(V a, V b) noexcept { return _mm_sub_epi64(a, b); }
+ZELPH_VEC inline V vshl32(V a) noexcept { return _mm_slli_epi64(a, 32); }
+// The 32-bit words of the low / high half of v, zero-extended to 64-bit lanes.
+ZELPH_VEC inline V vzext_lo(V v) noexcept { return _mm_unpacklo_epi32(v, _mm_setzero_si128()); }
+ZELPH_VEC inline V vzext_hi(V v) noexcept { return _mm_unpackhi_epi32(v, _mm_setzero_si128()); }
 ZELPH_VEC inline V vand(V a, V b) noexcept { return _mm_and_si128(a, b); }
 ZELPH_VEC inline V vhi(V p) noexcept { return _mm_srli_epi64(p, 32); }
 
@@ -104,6 +109,10 @@ ZELPH_VEC inline V vbroadcast(limb_t b) noexcept { return _mm256_set1_epi32(stat
 ZELPH_VEC inline V vzero(V) noexcept { return _mm256_setzero_si256(); }
 ZELPH_VEC inline V vmul(V a, V b) noexcept { return _mm256_mul_epu32(a, b); }
 ZELPH_VEC inline V vadd(V a, V b) noexcept { return _mm256_add_epi64(a, b); }
+ZELPH_VEC inline V vsub(V a, V b) noexcept { return _mm256_sub_epi64(a, b); }
+ZELPH_VEC inline V vshl32(V a) noexcept { return _mm256_slli_epi64(a, 32); }
+ZELPH_VEC inline V vzext_lo(V v) noexcept { return _mm256_cvtepu32_epi64(_mm256_castsi256_si128(v)); }
+ZELPH_VEC inline V vzext_hi(V v) noexcept { return _mm256_cvtepu32_epi64(_mm256_extracti128_si256(v, 1)); }
 ZELPH_VEC inline V vand(V a, V b) noexcept { return _mm256_and_si256(a, b); }
 ZELPH_VEC inline V vhi(V p) noexcept { return _mm256_srli_epi64(p, 32); }
 

@@ -42,13 +42,37 @@ ZELPH_VEC inline void block_add_masked(Block& acc, const uint64_t* x, V y, const
     acc.hi1 = vadd(acc.hi1, vhi(p1));
 }
 
-// The exact low-half and high-half sums of the block's lanes.
-ZELPH_VEC inline void block_sums(const Block& acc, uint64_t (&lo)[kB], uint64_t (&hi)[kB]) noexcept {
+// The exact low-half sums of the block's lanes (into sum0, sum1).
+ZELPH_VEC inline void block_low_sums(Block& acc) noexcept {
+    acc.sum0 = vsub(acc.sum0, vshl32(acc.hi0));
+    acc.sum1 = vsub(acc.sum1, vshl32(acc.hi1));
+}
+
+ZELPH_VEC inline void block_store(const Block& acc, uint64_t (&lo)[kB], uint64_t (&hi)[kB]) noexcept {
     vstore(lo, acc.sum0);
     vstore(lo + kW, acc.sum1);
     vstore(hi, acc.hi0);
     vstore(hi + kW, acc.hi1);
-    for (size_t l = 0; l < kB; ++l) lo[l] -= hi[l] << 32;
+}
+
+// The exact low-half and high-half sums of the block's lanes.
+ZELPH_VEC inline void block_sums(Block acc, uint64_t (&lo)[kB], uint64_t (&hi)[kB]) noexcept {
+    block_low_sums(acc);
+    block_store(acc, lo, hi);
+}
+
+// r[l] for l < count: column l is lo[l] + the high sum of the column below
+// + the carry, in the low 64-bit lane of SSE registers (one 64-bit addition
+// is one instruction there, two with carries on 32-bit registers).
+ZELPH_VEC inline void join_columns(limb_t* r, const uint64_t* lo, const uint64_t* hi, size_t count,
+                                   __m128i& hi_below, __m128i& carry) noexcept {
+    for (size_t l = 0; l < count; ++l) {
+        const __m128i s = _mm_add_epi64(
+            _mm_add_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lo + l)), hi_below), carry);
+        r[l] = static_cast<limb_t>(_mm_cvtsi128_si32(s));
+        carry = _mm_srli_epi64(s, 32);
+        hi_below = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(hi + l));
+    }
 }
 
 // x[-kB .. n + kB) of 64-bit lanes: zeros, the n limbs of a, zeros.
@@ -64,7 +88,7 @@ ZELPH_VEC void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t*
     lanes_of(x, a, an);
 
     const size_t rn = an + bn;
-    uint64_t hi_below = 0, carry = 0;  // high sum of the column below, carry into this one
+    __m128i hi_below = _mm_setzero_si128(), carry = _mm_setzero_si128();
     for (size_t c = 0; c < rn; c += kB) {
         // Every j with a[c - j + l] inside a for some lane l.
         const size_t j0 = c + 1 > an ? c + 1 - an : 0;
@@ -74,13 +98,7 @@ ZELPH_VEC void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t*
         for (size_t j = j0; j <= j1; ++j, --xc) block_add(acc, xc, vbroadcast(b[j]));
         uint64_t lo[kB], hi[kB];
         block_sums(acc, lo, hi);
-        const size_t count = rn - c < kB ? rn - c : kB;
-        for (size_t l = 0; l < count; ++l) {
-            const uint64_t s = lo[l] + hi_below + carry;
-            r[c + l] = static_cast<limb_t>(s);
-            carry = s >> 32;
-            hi_below = hi[l];
-        }
+        join_columns(r + c, lo, hi, rn - c < kB ? rn - c : kB, hi_below, carry);
     }
 }
 
@@ -94,7 +112,7 @@ ZELPH_VEC void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept {
     // in lane l: i > j in every lane while 2j < c; for the few j above, the
     // lanes l <= d = 2j - c are masked off.
     const size_t rn = 2 * n;
-    uint64_t hi_below = 0, carry = 0;
+    __m128i hi_below = _mm_setzero_si128(), carry = _mm_setzero_si128();
     for (size_t c = 0; c < rn; c += kB) {
         const size_t j0 = c + 1 > n ? c + 1 - n : 0;
         const size_t j_masked = c / 2;
@@ -105,20 +123,17 @@ ZELPH_VEC void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept {
         for (; j < j_masked; ++j, --xc) block_add(acc, xc, vbroadcast(a[j]));
         for (; j < j1; ++j, --xc)
             block_add_masked(acc, xc, vbroadcast(a[j]), kAboveMask + 2 * kMaxLanes - 1 - (2 * j - c));
+        // Twice the cross products, and the squares a[c/2 + l]^2 as 32-bit
+        // halves in lanes: low half in column c + 2l, high half in c + 2l + 1.
+        block_low_sums(acc);
+        const V sq = vmul(vload(x + c / 2), vload(x + c / 2));
+        acc.sum0 = vadd(vadd(acc.sum0, acc.sum0), vzext_lo(sq));
+        acc.sum1 = vadd(vadd(acc.sum1, acc.sum1), vzext_hi(sq));
+        acc.hi0 = vadd(acc.hi0, acc.hi0);
+        acc.hi1 = vadd(acc.hi1, acc.hi1);
         uint64_t lo[kB], hi[kB];
-        block_sums(acc, lo, hi);
-        const size_t count = rn - c < kB ? rn - c : kB;  // even, as c and rn are
-        for (size_t l = 0; l < count; l += 2) {
-            // columns c + l (even: the low half of a[(c + l) / 2]^2) and c + l + 1
-            const uint64_t sq = uint64_t(a[(c + l) / 2]) * a[(c + l) / 2];
-            uint64_t s = 2 * lo[l] + hi_below + carry + static_cast<uint32_t>(sq);
-            r[c + l] = static_cast<limb_t>(s);
-            carry = s >> 32;
-            s = 2 * lo[l + 1] + 2 * hi[l] + carry + (sq >> 32);
-            r[c + l + 1] = static_cast<limb_t>(s);
-            carry = s >> 32;
-            hi_below = 2 * hi[l + 1];
-        }
+        block_store(acc, lo, hi);
+        join_columns(r + c, lo, hi, rn - c < kB ? rn - c : kB, hi_below, carry);
     }
 }
 

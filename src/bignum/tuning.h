@@ -47,10 +47,10 @@ constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 40 : kColumnKernels 
 // Balanced products of at least this many limbs use Toom-3. (tune_mul)
 constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : kColumnKernels ? 400 : 160;
 // Squares of at least this many limbs use the dedicated schoolbook squaring;
-// below it the plain product is faster. (tune_sqr; with 32-bit limbs on x86
-// the column product of a by a is as fast as the column square up to about
-// 128 limbs, whose masked steps near the diagonal and doubling cost more.)
-constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : kColumnKernels ? 128 : 8;
+// below it the plain product is faster. (tune_sqr; with the column kernels
+// the product of a by a keeps up with the square to about 48 limbs, where
+// the square's masked steps near the diagonal and doubling still cost more.)
+constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : kColumnKernels ? 48 : 8;
 // Squares of at least this many limbs use Karatsuba squaring. (tune_sqr)
 constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 64 : kColumnKernels ? 360 : 64;
 // Squares of at least this many limbs use Toom-3 squaring. (tune_sqr)
