@@ -4,7 +4,7 @@
 //   V          the lane vector (__m128i or __m256i) of kW 64-bit lanes,
 //   ZELPH_VEC  the function attributes of the engine (its target ISA),
 // and the vector helpers of that file (vload, vstore, vbroadcast, vmul, vhi,
-// vadd, vand, vzero) overloaded for V. No include guard: meant to be
+// vadd, vsub, vshl32, vand, vzero, vzext_lo, vzext_hi) overloaded for V. No include guard: meant to be
 // included twice.
 //
 // The columns are computed in blocks of kB adjacent ones, lane l of two
@@ -14,7 +14,8 @@
 // products: the plain sum modulo 2^64 and the exact sum of the high halves.
 // The exact sum of the low halves (below 2^32 times the count, far from
 // 2^64) is their difference: sum - 2^32 high sum, modulo 2^64. The block's
-// columns are then joined with the carries in scalar code.
+// columns are then joined with the carries, one 64-bit SSE addition chain a
+// column (REDC: in scalar code, where the block also finds its digits).
 
 constexpr size_t kB = 2 * kW;
 
