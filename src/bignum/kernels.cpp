@@ -3,7 +3,8 @@
 //
 // The engine is chosen once, when the library loads, from cpu_features():
 // x86_64_adx where the processor has BMI2 and ADX, else x86_64 on x86-64
-// builds with 64-bit limbs, else portable. Until that choice has run (calls
+// builds with 64-bit limbs; x86_32_avx2 or x86_32_sse2 on x86 builds with
+// 32-bit limbs, by CPUID; else portable. Until that choice has run (calls
 // from other static initialisers) the portable loops answer, with the same
 // results. Each entry point is one branch on the engine and the inlined loop
 // of that engine:
@@ -11,11 +12,19 @@
 //                 portable   x86_64     x86_64_adx
 //   add_n, sub_n  portable   x86        x86
 //   mul_1 ...     portable   portable   x86 (MULX/ADX)
+//
+// and x86_32_sse2 / x86_32_avx2 run the portable add_n / sub_n, the
+// PMULUDQ single-limb products, and the column kernels of kernels_x86_32.h
+// behind engine_mul_basecase, engine_sqr_basecase and engine_redc.
+#include <algorithm>
+
 #include "bignum/kernels_engine.h"
 #include "bignum/kernels_portable.h"
 #include "bignum/kernels_select.h"
 #include "bignum/kernels_x86.h"
+#include "bignum/kernels_x86_32.h"
 #include "bignum/limbs.h"
+#include "bignum/tuning.h"
 #include "frame/cpu.h"
 
 namespace zelph::limbs {
@@ -36,12 +45,22 @@ bool available(Engine e) noexcept {
         case Engine::x86_64_adx:
             return false;
 #endif
+#ifdef ZELPH_KERNELS_X86_32
+        case Engine::x86_32_sse2:
+            return cpu_features().sse2;
+        case Engine::x86_32_avx2:
+            return cpu_features().avx2;
+#else
+        case Engine::x86_32_sse2:
+        case Engine::x86_32_avx2:
+            return false;
+#endif
     }
     return false;
 }
 
 Engine fastest() noexcept {
-    for (const Engine e : {Engine::x86_64_adx, Engine::x86_64})
+    for (const Engine e : {Engine::x86_64_adx, Engine::x86_64, Engine::x86_32_avx2, Engine::x86_32_sse2})
         if (available(e)) return e;
     return Engine::portable;
 }
@@ -72,6 +91,10 @@ limb_t mul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
     if (active == Engine::x86_64_adx) [[likely]]
         return x86::mul_1_adx(r, a, n, b);
 #endif
+#ifdef ZELPH_KERNELS_X86_32
+    if (active != Engine::portable) [[likely]]
+        return x86_32::sse2::mul_1(r, a, n, b);
+#endif
     return portable::mul_1(r, a, n, b);
 }
 
@@ -79,6 +102,10 @@ limb_t addmul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
 #ifdef ZELPH_KERNELS_X86_64
     if (active == Engine::x86_64_adx) [[likely]]
         return x86::addmul_1_adx(r, a, n, b);
+#endif
+#ifdef ZELPH_KERNELS_X86_32
+    if (active != Engine::portable) [[likely]]
+        return x86_32::sse2::addmul_1(r, a, n, b);
 #endif
     return portable::addmul_1(r, a, n, b);
 }
@@ -88,8 +115,61 @@ limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
     if (active == Engine::x86_64_adx) [[likely]]
         return x86::submul_1_adx(r, a, n, b);
 #endif
+#ifdef ZELPH_KERNELS_X86_32
+    if (active != Engine::portable) [[likely]]
+        return x86_32::sse2::submul_1(r, a, n, b);
+#endif
     return portable::submul_1(r, a, n, b);
 }
+
+// ---- Column kernels (kernels_x86_32.h) ---------------------------------------------
+
+#ifdef ZELPH_KERNELS_X86_32
+
+bool engine_mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept {
+    using x86_32::kColumnMaxLimbs;
+    if (active != Engine::x86_32_avx2 && active != Engine::x86_32_sse2) return false;
+    if (bn < kColumnMulMinLimbs || bn > kColumnMaxLimbs) return false;
+    const auto kernel =
+        active == Engine::x86_32_avx2 ? x86_32::avx2::mul_basecase : x86_32::sse2::mul_basecase;
+    const size_t first = an < kColumnMaxLimbs ? an : kColumnMaxLimbs;
+    kernel(r, a, first, b, bn);
+    // The rest of a in pieces, each product added at its offset, where
+    // r[off .. off + bn) holds the top of the products so far.
+    limb_t piece[2 * kColumnMaxLimbs];
+    for (size_t off = first; off < an; off += kColumnMaxLimbs) {
+        const size_t len = an - off < kColumnMaxLimbs ? an - off : kColumnMaxLimbs;
+        kernel(piece, a + off, len, b, bn);
+        const limb_t c = add_n(piece, piece, r + off, bn);
+        add_1(piece + bn, piece + bn, len, c);
+        std::copy(piece, piece + len + bn, r + off);
+    }
+    return true;
+}
+
+bool engine_sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept {
+    if (n == 0 || n > x86_32::kColumnMaxLimbs) return false;
+    if (active == Engine::x86_32_avx2)
+        x86_32::avx2::sqr_basecase(r, a, n);
+    else if (active == Engine::x86_32_sse2)
+        x86_32::sse2::sqr_basecase(r, a, n);
+    else
+        return false;
+    return true;
+}
+
+bool engine_redc(limb_t* r, const limb_t* t, const limb_t* m, size_t n, limb_t minv) noexcept {
+    if (n == 0 || n > x86_32::kColumnMaxLimbs) return false;
+    if (active == Engine::x86_32_avx2)
+        x86_32::avx2::redc(r, t, m, n, minv);
+    else if (active == Engine::x86_32_sse2)
+        x86_32::sse2::redc(r, t, m, n, minv);
+    else
+        return false;
+    return true;
+}
+
+#endif  // ZELPH_KERNELS_X86_32
 
 // ---- Test switch (kernels_select.h) ------------------------------------------------
 

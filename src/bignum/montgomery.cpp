@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "bignum/kernels_engine.h"
 #include "bignum/window_pow.h"
 
 namespace zelph {
@@ -64,6 +65,7 @@ void Montgomery::sqr(limb_t* r, const limb_t* x) {
 }
 
 void Montgomery::redc(limb_t* r, limb_t* t) noexcept {
+    if (limbs::engine_redc(r, t, m_.data(), n_, minv_)) return;
     // Each pass clears the lowest limb; its carry is kept in the cleared limb
     // and all carries are added at the end.
     const limb_t* m = m_.data();

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "bignum/bignum.h"
+#include "bignum/kernels_engine.h"
 #include "bignum/limbs.h"
 #include "bignum/tuning.h"
 
@@ -318,11 +319,13 @@ size_t sqr_scratch(size_t n) noexcept { return scratch_for(n, kSqrKaratsubaThres
 }  // namespace
 
 void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept {
+    if (engine_mul_basecase(r, a, an, b, bn)) return;
     r[an] = mul_1(r, a, an, b[0]);
     for (size_t j = 1; j < bn; ++j) r[an + j] = addmul_1(r + j, a, an, b[j]);
 }
 
 void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept {
+    if (engine_sqr_basecase(r, a, n)) return;
     // Cross products a[i] a[j], i < j, once: row i adds a[i] * a[i+1 .. n).
     r[0] = 0;
     r[2 * n - 1] = 0;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 
+#include "bignum/kernels_engine.h"
 #include "bignum/limbs.h"
 
 namespace zelph::limbs {
@@ -22,21 +23,38 @@ namespace zelph::limbs {
 // run through this choice.)
 constexpr size_t kAddSubAsmMinLimbs = 8;
 
+// Schoolbook products of 32-bit limbs on x86 take the column kernels
+// (kernels_x86_32.h) when the smaller operand has at least this many limbs;
+// below it the rows of mul_1 / addmul_1 are faster. (Measured on 120-limb
+// operands times 1 to 8 limbs: the AVX2 columns win from 2, SSE2 from 3.)
+constexpr size_t kColumnMulMinLimbs = 3;
+
+// Whether this build has those column kernels: they move the schoolbook
+// ranges of 32-bit limbs far up (the values after "kColumnKernels ?" below;
+// the others are for the rows of the portable loops).
+#ifdef ZELPH_KERNELS_X86_32
+constexpr bool kColumnKernels = true;
+#else
+constexpr bool kColumnKernels = false;
+#endif
+
 // ---- Multiplication (mul.cpp) -----------------------------------------------------
 
 // Products whose smaller operand has at least this many limbs use Karatsuba
 // instead of schoolbook rows. (tune_mul: schoolbook alone against the size
 // dispatch.)
-constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 40 : 40;
+constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 40 : kColumnKernels ? 160 : 40;
 // Balanced products of at least this many limbs use Toom-3. (tune_mul)
-constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : 160;
+constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : kColumnKernels ? 400 : 160;
 // Squares of at least this many limbs use the dedicated schoolbook squaring;
-// below it the plain product is faster. (tune_sqr)
-constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : 8;
+// below it the plain product is faster. (tune_sqr; with the column kernels
+// the product of a by a keeps up with the square to about 48 limbs, where
+// the square's masked steps near the diagonal and doubling still cost more.)
+constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : kColumnKernels ? 48 : 8;
 // Squares of at least this many limbs use Karatsuba squaring. (tune_sqr)
-constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 64 : 64;
+constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 64 : kColumnKernels ? 360 : 64;
 // Squares of at least this many limbs use Toom-3 squaring. (tune_sqr)
-constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 200 : 200;
+constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 200 : kColumnKernels ? 720 : 200;
 
 // ---- Division (div.cpp) -----------------------------------------------------------
 

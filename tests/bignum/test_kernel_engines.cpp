@@ -7,6 +7,7 @@
 #include "arith_oracle.h"
 #include "bignum/kernels_select.h"
 #include "bignum/limbs.h"
+#include "bignum/montgomery.h"
 #include "frame/cpu.h"
 
 using namespace zelph;
@@ -79,12 +80,111 @@ void check_active_engine(OperandSource& src) {
     }
 }
 
+// Operand lengths of the schoolbook checks: every short length (each
+// remainder of the two- and four-lane vectors), the sizes around the method
+// thresholds, and both sides of the longest operand the column kernels take
+// (512 limbs; longer ones are cut into pieces or run as rows).
+std::vector<size_t> schoolbook_lengths() {
+    std::vector<size_t> n;
+    for (size_t i = 1; i <= 24; ++i) n.push_back(i);
+    for (const size_t i : {31, 32, 33, 39, 40, 41, 63, 64, 65, 70}) n.push_back(i);
+    return n;
+}
+
+void check_product(OperandSource& src, size_t an, size_t bn, bool all_ones) {
+    Limbs a = src.machine_limbs(an), b = src.machine_limbs(bn);
+    if (all_ones) {
+        std::fill(a.begin(), a.end(), kMax);
+        std::fill(b.begin(), b.end(), kMax);
+    }
+    Mpz za, zb, want;
+    mpz_of_limbs(za, a.data(), an);
+    mpz_of_limbs(zb, b.data(), bn);
+    mpz_mul(want, za, zb);
+    Limbs r(an + bn, 0x5A5A5A5A);
+    mul_basecase(r.data(), a.data(), an, b.data(), bn);
+    expect_value(r, want, "mul_basecase", an * 1000 + bn);
+    if (an != bn) return;
+    std::fill(r.begin(), r.end(), 0x5A5A5A5A);
+    sqr_basecase(r.data(), a.data(), an);
+    mpz_mul(want, za, za);
+    expect_value(r, want, "sqr_basecase", an);
+}
+
+// Schoolbook products and squares of the active engine (fused column kernels
+// where it has them) on ragged operands and on all-ones ones (the largest
+// column sums and carries).
+void check_active_schoolbook(OperandSource& src) {
+    const std::vector<size_t> lengths = schoolbook_lengths();
+    for (const size_t an : lengths)
+        for (const size_t bn : lengths)
+            if (bn <= an)
+                for (const bool ones : {false, true}) check_product(src, an, bn, ones);
+    const struct {
+        size_t an, bn;
+    } big[] = {{511, 511}, {512, 512}, {513, 513},  {1100, 3},
+               {1100, 5},  {1100, 40}, {1030, 512}, {1030, 513}};
+    for (const auto& s : big)
+        for (const bool ones : {false, true}) check_product(src, s.an, s.bn, ones);
+}
+
+// Montgomery products x y / B^n mod m of the active engine (its REDC), for
+// random odd moduli and the all-ones modulus B^n - 1 with x = y = m - 1.
+void check_active_redc(OperandSource& src) {
+    std::vector<size_t> lengths = schoolbook_lengths();
+    for (const size_t i : {128, 512, 513}) lengths.push_back(i);
+    for (const size_t n : lengths) {
+        for (int rep = 0; rep < 3; ++rep) {
+            Limbs m = src.machine_limbs(n);
+            m[0] |= 1;
+            m[n - 1] |= limb_t(1) << (kLimbBits - 1);
+            if (rep == 0) std::fill(m.begin(), m.end(), kMax);
+            Mpz zm, zx, zy, rinv, want;
+            mpz_of_limbs(zm, m.data(), n);
+            Limbs x = src.machine_limbs(n), y = src.machine_limbs(n);
+            mpz_of_limbs(zx, x.data(), n);
+            mpz_of_limbs(zy, y.data(), n);
+            if (rep == 0) {
+                mpz_sub_ui(zx, zm, 1);
+                mpz_set(zy, zx);
+            }
+            mpz_mod(zx, zx, zm);
+            mpz_mod(zy, zy, zm);
+            std::fill(x.begin(), x.end(), 0);
+            std::fill(y.begin(), y.end(), 0);
+            mpz_export(x.data(), nullptr, -1, sizeof(limb_t), 0, 0, zx);
+            mpz_export(y.data(), nullptr, -1, sizeof(limb_t), 0, 0, zy);
+            mpz_set_ui(rinv, 0);
+            mpz_setbit(rinv, kLimbBits * n);
+            ASSERT_NE(mpz_invert(rinv, rinv, zm), 0);
+
+            Montgomery ctx(Natural(m.data(), n));
+            Limbs r(n);
+            ctx.mul(r.data(), x.data(), y.data());
+            mpz_mul(want, zx, zy);
+            mpz_mul(want, want, rinv);
+            mpz_mod(want, want, zm);
+            expect_value(r, want, "Montgomery mul", n);
+            ctx.sqr(r.data(), x.data());
+            mpz_mul(want, zx, zx);
+            mpz_mul(want, want, rinv);
+            mpz_mod(want, want, zm);
+            expect_value(r, want, "Montgomery sqr", n);
+        }
+    }
+}
+
+constexpr Engine kEngines[] = {Engine::portable, Engine::x86_64, Engine::x86_64_adx, Engine::x86_32_sse2,
+                               Engine::x86_32_avx2};
+
 }  // namespace
 
 TEST(KernelEngines, LoadsWithTheFastestEngineTheProcessorHas) {
     const CpuFeatures& f = cpu_features();
 #if defined(__x86_64__) && !defined(ZELPH_LIMB32)
     const Engine want = f.bmi2 && f.adx ? Engine::x86_64_adx : Engine::x86_64;
+#elif defined(__i386__) || defined(__x86_64__)
+    const Engine want = f.avx2 ? Engine::x86_32_avx2 : f.sse2 ? Engine::x86_32_sse2 : Engine::portable;
 #else
     (void)f;
     const Engine want = Engine::portable;
@@ -96,7 +196,7 @@ TEST(KernelEngines, LoadsWithTheFastestEngineTheProcessorHas) {
 TEST(KernelEngines, EveryAvailableEngineAgainstGmp) {
     OperandSource src(test_seed());
     int ran = 0;
-    for (const Engine e : {Engine::portable, Engine::x86_64, Engine::x86_64_adx}) {
+    for (const Engine e : kEngines) {
         if (!select_engine(e)) {
             std::printf("engine %d not available here\n", static_cast<int>(e));
             continue;
@@ -106,5 +206,16 @@ TEST(KernelEngines, EveryAvailableEngineAgainstGmp) {
         check_active_engine(src);
     }
     EXPECT_GE(ran, 1);  // the portable loops always
+    select_engine(best_engine());
+}
+
+TEST(KernelEngines, SchoolbookAndMontgomeryOfEveryAvailableEngineAgainstGmp) {
+    OperandSource src(test_seed());
+    for (const Engine e : kEngines) {
+        if (!select_engine(e)) continue;
+        SCOPED_TRACE(static_cast<int>(e));
+        check_active_schoolbook(src);
+        check_active_redc(src);
+    }
     select_engine(best_engine());
 }
