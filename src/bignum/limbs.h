@@ -109,6 +109,16 @@ void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
 // r := a * a, n >= 1; r has 2n limbs and does not overlap a.
 void sqr(limb_t* r, const limb_t* a, size_t n);
 
+// Number-theoretic-transform product (mul_ntt.cpp), at any size where
+// ntt_fits(an, bn): r := a * b (an + bn limbs), or r := a * a when b is null
+// (then bn is ignored); r overlaps no input. Scratch: 2.5 N + 2 C 64-bit
+// words (1.5 N + 2 C for squares), C the coefficient count of the product
+// (an + bn limbs in 64-bit words) and N = ntt_length(an, bn) the transform
+// length, the power of two at or above C.
+bool ntt_fits(size_t an, size_t bn) noexcept;
+size_t ntt_length(size_t an, size_t bn) noexcept;
+void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
+
 // The schoolbook methods on their own, at any size (for tests and tuning):
 // r := a * b with an >= bn >= 1, r := a * a; r overlaps no input.
 void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept;

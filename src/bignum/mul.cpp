@@ -7,6 +7,9 @@
 //   Karatsuba              three half-size products
 //   Toom-3                 five third-size products (evaluation at 0, 1, -1,
 //                          2 and infinity)
+//   transform              number-theoretic transform over three primes
+//                          (mul_ntt.cpp), for any shape once the smaller
+//                          operand is large
 // Unbalanced products are cut into balanced pieces of the smaller operand's
 // size. All recursion works in one scratch block allocated at the top.
 #include <algorithm>
@@ -352,6 +355,10 @@ void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
         sqr(r, a, an);
         return;
     }
+    if (bn >= kMulNttThreshold && ntt_fits(an, bn)) {
+        mul_ntt(r, a, an, b, bn);
+        return;
+    }
     const auto scratch = limb_buffer(mul_scratch(bn) + (an > bn ? 2 * bn : 0));
     limb_t* const s = scratch.get();
     mul_n(r, a, b, bn, s);
@@ -378,6 +385,10 @@ void sqr(limb_t* r, const limb_t* a, size_t n) {
     if (n == 0) return;
     if (n < kSqrKaratsubaThreshold) {
         sqr_n(r, a, n, nullptr);
+        return;
+    }
+    if (n >= kSqrNttThreshold && ntt_fits(n, n)) {
+        mul_ntt(r, a, n, nullptr, n);
         return;
     }
     const auto scratch = limb_buffer(sqr_scratch(n));

@@ -30,6 +30,11 @@ constexpr size_t kAddSubAsmMinLimbs = 8;
 constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 40 : 40;
 // Balanced products of at least this many limbs use Toom-3. (tune_mul)
 constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : 160;
+// Products whose smaller operand has at least this many limbs, and squares
+// of at least this many, use the number-theoretic transform (mul_ntt.cpp).
+// (mul/ and sqr/ rows, kernel against gmp.)
+constexpr size_t kMulNttThreshold = kLimbBits == 64 ? 1500 : 3000;
+constexpr size_t kSqrNttThreshold = kLimbBits == 64 ? 1500 : 3000;
 // Squares of at least this many limbs use the dedicated schoolbook squaring;
 // below it the plain product is faster. (tune_sqr)
 constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : 8;

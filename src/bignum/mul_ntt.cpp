@@ -1,0 +1,381 @@
+// Huge products by number-theoretic transform over three word-size primes.
+//
+// The operands are cut into 64-bit coefficients (one 64-bit limb, or two
+// 32-bit ones) and their cyclic convolution of length N = 2^k >= an + bn - 1
+// is computed modulo three primes p = c 2^46 + 1 between 2^61 and 2^62.
+// Every coefficient of the product of the polynomials is below
+// min(an, bn) 2^128 < p1 p2 p3 (about 2^184), so the Chinese remainder
+// theorem (Garner's form) gives it exactly; the coefficients, three words
+// each, are then added at their word offsets.
+//
+// Per prime: forward transforms by decimation in frequency (natural order
+// in, bit-reversed out), the pointwise product, and the inverse by decimation
+// in time (bit-reversed in, natural out), so no permutation pass is needed.
+// Both transforms recurse on halves until a block fits the cache and run the
+// radix-2 stages there.
+//
+// Arithmetic mod p (p < 2^62, so 4p fits a word): the butterflies use
+// Harvey's lazy reduction (values kept in [0, 2p) or [0, 4p), "Faster
+// arithmetic for number-theoretic transforms", 2014) and Montgomery
+// multiplication by twiddles held in Montgomery form, which needs no
+// division to set up: t = hi(x w) - hi(m p) + p with m = lo(x w) p^-1 mod
+// 2^64 lies in [0, 2p) whenever x w < p 2^64.
+//
+// Scratch: one N-word array per operand, the residues of the other two
+// primes (an + bn words each) and N/2 twiddles, freed on return.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "bignum/limbs.h"
+#include "bignum/tuning.h"
+
+namespace zelph::limbs {
+
+namespace {
+
+using u64 = uint64_t;
+
+// ---- 64 x 64 -> 128-bit products -------------------------------------------------
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 u128;
+inline u64 mul_hi(u64 a, u64 b) noexcept { return static_cast<u64>((u128(a) * b) >> 64); }
+inline void mul_wide(u64 a, u64 b, u64& lo, u64& hi) noexcept {
+    const u128 p = u128(a) * b;
+    lo = static_cast<u64>(p);
+    hi = static_cast<u64>(p >> 64);
+}
+#else
+// Four 32 x 32-bit products (32-bit targets).
+inline void mul_wide(u64 a, u64 b, u64& lo, u64& hi) noexcept {
+    const u64 a0 = uint32_t(a), a1 = a >> 32, b0 = uint32_t(b), b1 = b >> 32;
+    const u64 p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const u64 mid = (p00 >> 32) + uint32_t(p01) + uint32_t(p10);
+    lo = (mid << 32) | uint32_t(p00);
+    hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+}
+inline u64 mul_hi(u64 a, u64 b) noexcept {
+    u64 lo, hi;
+    mul_wide(a, b, lo, hi);
+    return hi;
+}
+#endif
+
+// ---- One prime -------------------------------------------------------------------
+
+struct Prime {
+    u64 p;
+    u64 generator;  // a primitive root mod p
+};
+
+// p = c 2^46 + 1 with 2^61 < p < 2^62; 2^46 divides p - 1, far beyond any
+// transform length an address space allows.
+constexpr std::array<Prime, 3> kPrimes{{
+    {0x3fffc00000000001, 11},
+    {0x3fffbe0000000001, 3},
+    {0x3fff840000000001, 19},
+}};
+constexpr unsigned kTwoAdicity = 46;
+
+// Arithmetic modulo one prime p, Montgomery radix R = 2^64.
+struct Field {
+    u64 p, p2;   // p, 2p
+    u64 pinv;    // p^-1 mod 2^64
+    u64 r1, r2;  // R mod p, R^2 mod p
+
+    explicit Field(u64 prime) noexcept : p(prime), p2(2 * prime) {
+        u64 inv = prime;  // Newton: correct to 3 bits, doubling each step
+        for (int i = 0; i < 5; ++i) inv *= 2 - prime * inv;
+        pinv = inv;
+        r1 = (0 - prime) % prime;
+        // R^2 = R * R: doubling R mod p 64 times.
+        u64 x = r1;
+        for (int i = 0; i < 64; ++i) {
+            x = x >= p - x ? x - (p - x) : x + x;
+        }
+        r2 = x;
+    }
+
+    // x y / R mod p in [0, 2p), for x y < p R.
+    u64 mont(u64 x, u64 y) const noexcept {
+        u64 lo, hi;
+        mul_wide(x, y, lo, hi);
+        const u64 m = lo * pinv;
+        return hi - mul_hi(m, p) + p;
+    }
+    // [0, 2p) -> [0, p)
+    u64 reduce(u64 x) const noexcept { return x >= p ? x - p : x; }
+    // x mod p in [0, p) for any word x (8p > 2^64).
+    u64 full(u64 x) const noexcept {
+        if (x >= 2 * p2) x -= 2 * p2;
+        if (x >= p2) x -= p2;
+        return reduce(x);
+    }
+    u64 to_mont(u64 x) const noexcept { return reduce(mont(x, r2)); }         // x R mod p
+    u64 mont_mul(u64 x, u64 y) const noexcept { return reduce(mont(x, y)); }  // both in Montgomery form
+    u64 mont_pow(u64 x, u64 e) const noexcept {                               // x^e, Montgomery form
+        u64 acc = r1;
+        for (; e != 0; e >>= 1) {
+            if (e & 1) acc = mont_mul(acc, x);
+            x = mont_mul(x, x);
+        }
+        return acc;
+    }
+};
+
+// Transforms of blocks up to this many words (32 KiB) run stage by stage;
+// larger ones split in halves first.
+constexpr size_t kBlockWords = size_t(1) << 12;
+
+// One transform length N and one prime: the twiddles w^j (j < N/2, w of
+// order N), in Montgomery form.
+struct Transform {
+    Field f;
+    size_t n;
+    const u64* w;  // N/2 twiddles
+
+    // Forward, decimation in frequency, on a block of `len` words of the
+    // whole transform; values in [0, 2p) stay in [0, 2p).
+    void forward(u64* a, size_t len) const noexcept {
+        if (len > kBlockWords) {
+            const size_t h = len / 2, stride = n / len;
+            dif_stage(a, h, stride);
+            forward(a, h);
+            forward(a + h, h);
+            return;
+        }
+        for (size_t h = len / 2; h >= 1; h /= 2) {
+            const size_t stride = n / (2 * h);
+            for (size_t s = 0; s < len; s += 2 * h) dif_stage(a + s, h, stride);
+        }
+    }
+
+    // Inverse (without the 1/N), decimation in time: values in [0, 4p) in,
+    // [0, 4p) out.
+    void inverse(u64* a, size_t len) const noexcept {
+        if (len > kBlockWords) {
+            const size_t h = len / 2;
+            inverse(a, h);
+            inverse(a + h, h);
+            dit_stage(a, h, n / len);
+            return;
+        }
+        for (size_t h = 1; h < len; h *= 2) {
+            const size_t stride = n / (2 * h);
+            for (size_t s = 0; s < len; s += 2 * h) dit_stage(a + s, h, stride);
+        }
+    }
+
+private:
+    // (x, y) -> (x + y, (x - y) w^(j stride)) for j < h.
+    void dif_stage(u64* a, size_t h, size_t stride) const noexcept {
+        // Locals, so the stores through a cannot make the compiler reload them.
+        const Field f = this->f;
+        const u64* const w = this->w;
+        const u64 p2 = f.p2;
+        u64* b = a + h;
+        {
+            const u64 x = a[0], y = b[0];
+            const u64 s = x + y, d = x - y + p2;
+            a[0] = s >= p2 ? s - p2 : s;
+            b[0] = d >= p2 ? d - p2 : d;
+        }
+        for (size_t j = 1; j < h; ++j) {
+            const u64 x = a[j], y = b[j];
+            const u64 s = x + y;
+            a[j] = s >= p2 ? s - p2 : s;
+            b[j] = f.mont(x - y + p2, w[j * stride]);
+        }
+    }
+
+    // (x, y) -> (x + y w^-(j stride), x - y w^-(j stride)) for j < h, with
+    // w^-(j stride) = -w^(N/2 - j stride): the sum and the difference swap.
+    void dit_stage(u64* a, size_t h, size_t stride) const noexcept {
+        const Field f = this->f;
+        const u64 p2 = f.p2;
+        u64* b = a + h;
+        {
+            u64 x = a[0], y = b[0];
+            x = x >= p2 ? x - p2 : x;
+            y = y >= p2 ? y - p2 : y;
+            a[0] = x + y;
+            b[0] = x - y + p2;
+        }
+        const u64* wr = w + n / 2;
+        for (size_t j = 1; j < h; ++j) {
+            u64 x = a[j];
+            x = x >= p2 ? x - p2 : x;
+            const u64 t = f.mont(b[j], wr[-static_cast<ptrdiff_t>(j * stride)]);
+            a[j] = x - t + p2;
+            b[j] = x + t;
+        }
+    }
+};
+
+// Twiddles of order N for one prime, in Montgomery form, into w[0 .. N/2).
+void make_twiddles(const Field& f, u64 generator, size_t n, u64* w) noexcept {
+    const u64 g = f.to_mont(generator);
+    const u64 root = f.mont_pow(g, (f.p - 1) / n);  // order exactly N
+    u64 x = f.r1;
+    for (size_t j = 0; j < n / 2; ++j, x = f.mont_mul(x, root)) w[j] = x;
+}
+
+// Limbs per 64-bit coefficient: 1, or 2 with 32-bit limbs.
+constexpr size_t kLimbsPerCoeff = 64 / kLimbBits;
+
+// Number of 64-bit coefficients of an operand of `count` limbs.
+constexpr size_t coeffs_of(size_t count) noexcept { return (count + kLimbsPerCoeff - 1) / kLimbsPerCoeff; }
+
+// t[0 .. N) := coefficients of a mod p (in [0, 2p)), zero-padded.
+void load(const Field& f, u64* t, size_t n, const limb_t* a, size_t an) noexcept {
+    const size_t cn = coeffs_of(an);
+    if constexpr (kLimbsPerCoeff == 1) {
+        for (size_t i = 0; i < cn; ++i) t[i] = f.full(a[i]);
+    } else {
+        for (size_t i = 0; i < an / 2; ++i) t[i] = f.full(u64(a[2 * i]) | u64(a[2 * i + 1]) << 32);
+        if (an % 2 != 0) t[cn - 1] = a[an - 1];
+    }
+    std::fill(t + cn, t + n, u64(0));
+}
+
+// The residues mod p of the cn coefficients of the product of a and b (or
+// of a squared when b is null) into out[0 .. cn), in [0, p).
+void residues(const Prime& prime, size_t n, const limb_t* a, size_t an, const limb_t* b, size_t bn, u64* ta,
+              u64* tb, u64* w, u64* out, size_t cn) {
+    const Field f(prime.p);
+    make_twiddles(f, prime.generator, n, w);
+    const Transform tr{f, n, w};
+    load(f, ta, n, a, an);
+    tr.forward(ta, n);
+    // 1/N R^2 in Montgomery form scales the pointwise products: mont(mont(x,
+    // y), k) = x y / N.
+    const u64 inv_n = f.mont_pow(f.to_mont((f.p + 1) / 2), std::countr_zero(n));  // 2^-k, Montgomery form
+    const u64 k = f.mont_mul(inv_n, f.r2);
+    if (b != nullptr) {
+        load(f, tb, n, b, bn);
+        tr.forward(tb, n);
+        for (size_t i = 0; i < n; ++i) ta[i] = f.mont(f.mont(ta[i], tb[i]), k);
+    } else {
+        for (size_t i = 0; i < n; ++i) ta[i] = f.mont(f.mont(ta[i], ta[i]), k);
+    }
+    tr.inverse(ta, n);
+    for (size_t i = 0; i < cn; ++i) {
+        u64 x = ta[i];
+        x = x >= f.p2 ? x - f.p2 : x;
+        out[i] = f.reduce(x);
+    }
+}
+
+// Garner's constants: x = x1 + p1 (x2 + p2 x3) with
+//   x2 = (r2 - x1) / p1 mod p2,  x3 = ((r3 - x1) / p1 - x2) / p2 mod p3.
+struct Crt {
+    Field f2{kPrimes[1].p}, f3{kPrimes[2].p};
+    u64 inv_p1_2, inv_p1_3, inv_p2_3;  // Montgomery form
+
+    Crt() noexcept {
+        const u64 p1 = kPrimes[0].p, p2 = kPrimes[1].p;
+        inv_p1_2 = inverse(f2, p1);
+        inv_p1_3 = inverse(f3, p1);
+        inv_p2_3 = inverse(f3, p2);
+    }
+    // x^-1 (Fermat), Montgomery form.
+    static u64 inverse(const Field& f, u64 x) noexcept { return f.mont_pow(f.to_mont(f.full(x)), f.p - 2); }
+};
+
+// r[0 .. rn) := sum of the coefficients c[i] B^i (64-bit B) given by their
+// residues; r is 64-bit words (limb pairs in 32-bit builds).
+void recombine(const u64* r1, const u64* r2, const u64* r3, size_t cn, limb_t* r, size_t rn) noexcept {
+    const Crt c;
+    const u64 p1 = kPrimes[0].p, p2 = kPrimes[1].p, p3 = kPrimes[2].p;
+    u64 acc0 = 0, acc1 = 0, acc2 = 0;  // pending sum at word i, i + 1, i + 2
+    auto put = [&](size_t i, u64 word) {
+        if constexpr (kLimbsPerCoeff == 1) {
+            r[i] = word;
+        } else {
+            if (2 * i < rn) r[2 * i] = static_cast<limb_t>(word);
+            if (2 * i + 1 < rn) r[2 * i + 1] = static_cast<limb_t>(word >> 32);
+        }
+    };
+    const size_t words = coeffs_of(rn);
+    for (size_t i = 0; i < words; ++i) {
+        if (i < cn) {
+            const u64 x1 = r1[i];
+            const u64 x1_2 = x1 >= p2 ? x1 - p2 : x1;  // p1 < 2 p2
+            const u64 x1_3 = x1 >= p3 ? x1 - p3 : x1;
+            const u64 d2 = r2[i] >= x1_2 ? r2[i] - x1_2 : r2[i] + p2 - x1_2;
+            const u64 x2 = c.f2.mont_mul(d2, c.inv_p1_2);
+            const u64 d3 = r3[i] >= x1_3 ? r3[i] - x1_3 : r3[i] + p3 - x1_3;
+            const u64 y3 = c.f3.mont_mul(d3, c.inv_p1_3);
+            const u64 x2_3 = x2 >= p3 ? x2 - p3 : x2;
+            const u64 e3 = y3 >= x2_3 ? y3 - x2_3 : y3 + p3 - x2_3;
+            const u64 x3 = c.f3.mont_mul(e3, c.inv_p2_3);
+            // u = x2 + p2 x3 (two words), v = x1 + p1 u (three words)
+            u64 u0, u1;
+            mul_wide(p2, x3, u0, u1);
+            u0 += x2;
+            u1 += u0 < x2;
+            u64 v0, v1, t0, v2;
+            mul_wide(p1, u0, v0, v1);
+            mul_wide(p1, u1, t0, v2);
+            v1 += t0;
+            v2 += v1 < t0;
+            v0 += x1;
+            const u64 c0 = v0 < x1;
+            v1 += c0;
+            v2 += v1 < c0;
+            // acc += v
+            acc0 += v0;
+            u64 carry = acc0 < v0;
+            acc1 += carry;
+            carry = acc1 < carry;
+            acc1 += v1;
+            carry += acc1 < v1;
+            acc2 += v2 + carry;  // the sum stays below 2^192
+        }
+        put(i, acc0);
+        acc0 = acc1;
+        acc1 = acc2;
+        acc2 = 0;
+    }
+}
+
+}  // namespace
+
+size_t ntt_length(size_t an, size_t bn) noexcept {
+    const size_t cn = coeffs_of(an) + coeffs_of(bn) - 1;
+    return std::bit_ceil(cn);
+}
+
+bool ntt_fits(size_t an, size_t bn) noexcept {
+    // The transform length must divide p - 1 and stay addressable with room
+    // for its arrays; the coefficient bound min(an, bn) 2^128 < p1 p2 p3
+    // holds far beyond that.
+    const size_t cn = coeffs_of(an) + coeffs_of(bn);
+    return cn <= (size_t(1) << std::min<unsigned>(kTwoAdicity, sizeof(size_t) * 8 - 6));
+}
+
+void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+    // b == nullptr squares a.
+    const bool square = b == nullptr;
+    if (square) bn = an;
+    const size_t n = ntt_length(an, bn);
+    const size_t cn = coeffs_of(an) + coeffs_of(bn) - 1;
+    // ta, tb (not for squares), w, and the residues of the first two primes.
+    const size_t words = n + (square ? 0 : n) + n / 2 + 2 * cn;
+    const auto block = std::make_unique_for_overwrite<u64[]>(words);
+    u64* const ta = block.get();
+    u64* const tb = square ? nullptr : ta + n;
+    u64* const w = (square ? ta + n : tb + n);
+    u64* const res1 = w + n / 2;
+    u64* const res2 = res1 + cn;
+    residues(kPrimes[0], n, a, an, b, bn, ta, tb, w, res1, cn);
+    residues(kPrimes[1], n, a, an, b, bn, ta, tb, w, res2, cn);
+    // The third prime's residues stay in ta.
+    residues(kPrimes[2], n, a, an, b, bn, ta, tb, w, ta, cn);
+    recombine(res1, res2, ta, cn, r, an + bn);
+}
+
+}  // namespace zelph::limbs

@@ -1,0 +1,137 @@
+// The transform product against GMP: on its own at small and ragged sizes
+// (where every coefficient count, odd limb count and transform length shows
+// up cheaply), through limbs::mul / limbs::sqr around its threshold, on
+// run-heavy operands whose coefficients reach the bound of the three primes,
+// and at a few million bits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "arith_oracle.h"
+#include "bignum/bignum.h"
+#include "bignum/limbs.h"
+#include "bignum/tuning.h"
+
+using namespace zelph;
+using namespace zelph::limbs;
+using namespace zelph::testing;
+
+namespace {
+
+enum class Kind { random, ones, power_of_two, sparse };
+
+Limbs make(OperandSource& src, size_t n, Kind kind) {
+    Limbs a;
+    switch (kind) {
+        case Kind::random:
+            a = src.machine_limbs(n);
+            break;
+        case Kind::ones:
+            a.assign(n, ~limb_t(0));
+            break;
+        case Kind::power_of_two:
+            a.assign(n, 0);
+            a.back() = limb_t(1) << (kLimbBits - 1);
+            break;
+        case Kind::sparse:  // all-ones limbs between long zero runs
+            a.assign(n, 0);
+            for (size_t i = 0; i < n; i += 1 + src.below(97)) a[i] = ~limb_t(0);
+            a.back() |= limb_t(1);
+            break;
+    }
+    return a;
+}
+
+void expect_product(const Limbs& r, const Limbs& a, const Limbs& b, const char* what) {
+    Mpz x, y, want, got;
+    mpz_of_limbs(x, a.data(), a.size());
+    mpz_of_limbs(y, b.data(), b.size());
+    mpz_mul(want, x, y);
+    mpz_of_limbs(got, r.data() + 1, a.size() + b.size());
+    ASSERT_EQ(mpz_cmp(got, want), 0) << what << ' ' << a.size() << " x " << b.size();
+}
+
+// r := a * b through `product` into a guarded buffer; checks the guards.
+template <class F>
+Limbs guarded_product(size_t rn, F product) {
+    Limbs r(rn + 2, 0x5A5A);
+    product(r.data() + 1);
+    EXPECT_EQ(r[0], limb_t(0x5A5A)) << "wrote below the product";
+    EXPECT_EQ(r[rn + 1], limb_t(0x5A5A)) << "wrote above the product";
+    return r;
+}
+
+void check_ntt(const Limbs& a, const Limbs& b) {
+    const Limbs r = guarded_product(
+        a.size() + b.size(), [&](limb_t* out) { mul_ntt(out, a.data(), a.size(), b.data(), b.size()); });
+    expect_product(r, a, b, "mul_ntt");
+}
+
+void check_ntt_sqr(const Limbs& a) {
+    const Limbs r =
+        guarded_product(2 * a.size(), [&](limb_t* out) { mul_ntt(out, a.data(), a.size(), nullptr, 0); });
+    expect_product(r, a, a, "mul_ntt square");
+}
+
+void check_mul(const Limbs& a, const Limbs& b) {
+    const Limbs r = guarded_product(a.size() + b.size(),
+                                    [&](limb_t* out) { mul(out, a.data(), a.size(), b.data(), b.size()); });
+    expect_product(r, a, b, "mul");
+}
+
+void check_sqr(const Limbs& a) {
+    const Limbs r = guarded_product(2 * a.size(), [&](limb_t* out) { sqr(out, a.data(), a.size()); });
+    expect_product(r, a, a, "sqr");
+}
+
+constexpr Kind kKinds[] = {Kind::random, Kind::ones, Kind::power_of_two, Kind::sparse};
+
+}  // namespace
+
+TEST(MulNtt, SmallAndRaggedShapes) {
+    // Every transform length from 1 to 256 coefficients, odd limb counts
+    // (half a coefficient with 32-bit limbs) and lopsided shapes.
+    OperandSource src(test_seed());
+    for (const Kind kind : kKinds) {
+        for (size_t an = 1; an <= 70; ++an) {
+            for (const size_t bn : {size_t(1), size_t(2), size_t(3), an / 2 + 1, an}) {
+                if (bn > an) continue;
+                check_ntt(make(src, an, kind), make(src, bn, kind));
+            }
+            check_ntt_sqr(make(src, an, kind));
+        }
+        for (const auto& [an, bn] : {std::pair<size_t, size_t>{513, 1}, {129, 127}, {128, 128}, {1000, 7}}) {
+            check_ntt(make(src, an, kind), make(src, bn, kind));
+            check_ntt(make(src, bn, kind), make(src, an, kind));
+        }
+    }
+}
+
+TEST(MulNtt, AroundTheThreshold) {
+    OperandSource src(test_seed());
+    for (const size_t t : {kMulNttThreshold, kSqrNttThreshold}) {
+        for (const size_t n : {t - 2, t - 1, t, t + 1, t + 2}) {
+            for (const Kind kind : kKinds) {
+                const Limbs a = make(src, n, kind);
+                check_mul(a, make(src, n, kind));
+                check_mul(a, a);
+                check_sqr(a);
+                // Unbalanced: the longer operand in chunks below the
+                // threshold, in one transform above it.
+                check_mul(make(src, 5 * n + 3, kind), a);
+                check_mul(make(src, 2 * n + 1, Kind::ones), make(src, n, kind));
+            }
+        }
+    }
+}
+
+TEST(MulNtt, MillionsOfBits) {
+    // Full carries through the recombination (all-ones squared), and random
+    // operands across transform lengths 2^16 .. 2^17 words.
+    OperandSource src(test_seed());
+    const size_t n = (size_t(1) << 22) / kLimbBits;  // 2^22 bits
+    check_sqr(make(src, n, Kind::ones));
+    check_mul(make(src, n, Kind::ones), make(src, n - 1, Kind::ones));
+    check_mul(make(src, n + 1, Kind::random), make(src, n / 3, Kind::random));
+    check_sqr(make(src, 3 * n / 4, Kind::sparse));
+}
