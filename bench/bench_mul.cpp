@@ -117,7 +117,8 @@ void BM_AddGmp(benchmark::State& st) { gmp_add_sub(st, true); }
 void BM_SubGmp(benchmark::State& st) { gmp_add_sub(st, false); }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    for (const int64_t bits : {256, 1024, 2048, 4096, 8192, 16384, 32768, 65536, 262144, 1048576})
+    for (const int64_t bits :
+         {256, 1024, 2048, 4096, 8192, 16384, 32768, 65536, 262144, 1048576, 4194304, 10000000})
         b->Arg(bits);
 }
 
@@ -174,6 +175,32 @@ void BM_TuneGmp(benchmark::State& st) {
     }
 }
 
+// The transform product alone, at any size (its threshold: where it beats
+// tune_mul/dispatch).
+void BM_TuneTransform(benchmark::State& st) {
+    const size_t n = static_cast<size_t>(st.range(0));
+    const limbs::Limbs a = limbs::from_bytes(random_number(n * limbs::kLimbBits, 1));
+    const limbs::Limbs b = limbs::from_bytes(random_number(n * limbs::kLimbBits, 2));
+    limbs::Limbs r(2 * n);
+    for (auto _ : st) {
+        limbs::mul_ntt(r.data(), a.data(), n, b.data(), n);
+        benchmark::ClobberMemory();
+    }
+}
+void BM_TuneSqrTransform(benchmark::State& st) {
+    const size_t n = static_cast<size_t>(st.range(0));
+    const limbs::Limbs a = limbs::from_bytes(random_number(n * limbs::kLimbBits, 1));
+    limbs::Limbs r(2 * n);
+    for (auto _ : st) {
+        limbs::mul_ntt(r.data(), a.data(), n, nullptr, n);
+        benchmark::ClobberMemory();
+    }
+}
+
+void tune_ntt_sizes(benchmark::internal::Benchmark* b) {
+    for (const int64_t n : {512, 768, 1024, 1280, 1536, 2048, 2560, 3072, 4096, 6144, 8192}) b->Arg(n);
+}
+
 void tune_sizes(benchmark::internal::Benchmark* b) {
     for (const int64_t n : {4,  6,  8,  12,  16,  20,  24,  28,  32,  40,  48,  56,
                             64, 80, 96, 120, 160, 200, 256, 320, 400, 512, 768, 1024})
@@ -194,6 +221,10 @@ BENCHMARK(BM_AddExport)->Name("add/ZP_ADD")->Arg(4096)->Arg(65536);
 BENCHMARK(BM_AddGmp)->Name("add/gmp")->Arg(4096)->Arg(65536);
 BENCHMARK(BM_SubExport)->Name("sub/ZP_SUB")->Arg(4096)->Arg(65536);
 BENCHMARK(BM_SubGmp)->Name("sub/gmp")->Arg(4096)->Arg(65536);
+BENCHMARK(BM_TuneDispatch)->Name("tune_ntt_mul/dispatch")->Apply(tune_ntt_sizes);
+BENCHMARK(BM_TuneTransform)->Name("tune_ntt_mul/transform")->Apply(tune_ntt_sizes);
+BENCHMARK(BM_TuneSqrDispatch)->Name("tune_ntt_sqr/dispatch")->Apply(tune_ntt_sizes);
+BENCHMARK(BM_TuneSqrTransform)->Name("tune_ntt_sqr/transform")->Apply(tune_ntt_sizes);
 BENCHMARK(BM_TuneSchoolbook)->Name("tune_mul/schoolbook")->Apply(tune_sizes);
 BENCHMARK(BM_TuneDispatch)->Name("tune_mul/dispatch")->Apply(tune_sizes);
 BENCHMARK(BM_TuneGmp)->Name("tune_mul/gmp")->Apply(tune_sizes);

@@ -315,6 +315,14 @@ void sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
         toom3_sqr_n(r, a, n, s);
 }
 
+// Whether the transform takes an an x bn product (an >= bn), see tuning.h.
+bool ntt_preferred(size_t an, size_t bn, size_t threshold) noexcept {
+    if (bn < threshold || !ntt_fits(an, bn)) return false;
+    if (bn >= 2 * threshold) return true;
+    const size_t limbs_per_coeff = 64 / kLimbBits;
+    return (an + bn) / limbs_per_coeff * 8 >= ntt_length(an, bn) * 7;
+}
+
 size_t mul_scratch(size_t n) noexcept { return scratch_for(n, kMulKaratsubaThreshold, kMulToom3Threshold); }
 size_t sqr_scratch(size_t n) noexcept { return scratch_for(n, kSqrKaratsubaThreshold, kSqrToom3Threshold); }
 
@@ -355,7 +363,7 @@ void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
         sqr(r, a, an);
         return;
     }
-    if (bn >= kMulNttThreshold && ntt_fits(an, bn)) {
+    if (ntt_preferred(an, bn, kMulNttThreshold)) {
         mul_ntt(r, a, an, b, bn);
         return;
     }
@@ -387,7 +395,7 @@ void sqr(limb_t* r, const limb_t* a, size_t n) {
         sqr_n(r, a, n, nullptr);
         return;
     }
-    if (n >= kSqrNttThreshold && ntt_fits(n, n)) {
+    if (ntt_preferred(n, n, kSqrNttThreshold)) {
         mul_ntt(r, a, n, nullptr, n);
         return;
     }

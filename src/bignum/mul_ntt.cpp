@@ -11,8 +11,8 @@
 // Per prime: forward transforms by decimation in frequency (natural order
 // in, bit-reversed out), the pointwise product, and the inverse by decimation
 // in time (bit-reversed in, natural out), so no permutation pass is needed.
-// Both transforms recurse on halves until a block fits the cache and run the
-// radix-2 stages there.
+// Both transforms recurse on quarters until a block fits the cache and run
+// the stages there, two radix-2 stages per pass over the data.
 //
 // Arithmetic mod p (p < 2^62, so 4p fits a word): the butterflies use
 // Harvey's lazy reduction (values kept in [0, 2p) or [0, 4p), "Faster
@@ -126,12 +126,13 @@ struct Field {
     }
 };
 
-// Transforms of blocks up to this many words (32 KiB) run stage by stage;
-// larger ones split in halves first.
+// Transforms of blocks up to this many words (32 KiB) run stage by stage,
+// two radix-2 stages at a time; larger ones do their top two stages and
+// then each quarter in turn.
 constexpr size_t kBlockWords = size_t(1) << 12;
 
 // One transform length N and one prime: the twiddles w^j (j < N/2, w of
-// order N), in Montgomery form.
+// order N) in Montgomery form, so that f.mont(y, w[k]) = y w^k.
 struct Transform {
     Field f;
     size_t n;
@@ -141,76 +142,122 @@ struct Transform {
     // whole transform; values in [0, 2p) stay in [0, 2p).
     void forward(u64* a, size_t len) const noexcept {
         if (len > kBlockWords) {
-            const size_t h = len / 2, stride = n / len;
-            dif_stage(a, h, stride);
-            forward(a, h);
-            forward(a + h, h);
+            const size_t q = len / 4;
+            dif4(a, q, n / len);
+            for (size_t i = 0; i < 4; ++i) forward(a + i * q, q);
             return;
         }
-        for (size_t h = len / 2; h >= 1; h /= 2) {
-            const size_t stride = n / (2 * h);
-            for (size_t s = 0; s < len; s += 2 * h) dif_stage(a + s, h, stride);
-        }
+        size_t m = len;
+        for (; m >= 4; m /= 4)
+            for (size_t s = 0; s < len; s += m) dif4(a + s, m / 4, n / m);
+        if (m == 2)
+            for (size_t s = 0; s < len; s += 2) add_sub_2p(a + s);
     }
 
     // Inverse (without the 1/N), decimation in time: values in [0, 4p) in,
     // [0, 4p) out.
     void inverse(u64* a, size_t len) const noexcept {
         if (len > kBlockWords) {
-            const size_t h = len / 2;
-            inverse(a, h);
-            inverse(a + h, h);
-            dit_stage(a, h, n / len);
+            const size_t q = len / 4;
+            for (size_t i = 0; i < 4; ++i) inverse(a + i * q, q);
+            dit4(a, q, n / len);
             return;
         }
-        for (size_t h = 1; h < len; h *= 2) {
-            const size_t stride = n / (2 * h);
-            for (size_t s = 0; s < len; s += 2 * h) dit_stage(a + s, h, stride);
+        size_t m = 4;
+        if (std::countr_zero(len) % 2 != 0) {
+            for (size_t s = 0; s < len; s += 2) add_sub_4p(a + s);
+            m = 8;
         }
+        for (; m <= len; m *= 4)
+            for (size_t s = 0; s < len; s += m) dit4(a + s, m / 4, n / m);
     }
 
 private:
-    // (x, y) -> (x + y, (x - y) w^(j stride)) for j < h.
-    void dif_stage(u64* a, size_t h, size_t stride) const noexcept {
+    // Last forward stage of length 2: (x, y) -> (x + y, x - y), in [0, 2p).
+    void add_sub_2p(u64* a) const noexcept {
+        const u64 p2 = f.p2, x = a[0], y = a[1];
+        const u64 s = x + y, d = x - y + p2;
+        a[0] = s >= p2 ? s - p2 : s;
+        a[1] = d >= p2 ? d - p2 : d;
+    }
+    // First inverse stage of length 2: inputs in [0, 4p).
+    void add_sub_4p(u64* a) const noexcept {
+        const u64 p2 = f.p2;
+        u64 x = a[0], y = a[1];
+        x = x >= p2 ? x - p2 : x;
+        y = y >= p2 ? y - p2 : y;
+        a[0] = x + y;
+        a[1] = x - y + p2;
+    }
+
+    // Two radix-2 stages of a block of 4q words, twiddle index stride s:
+    // the stage of distance 2q (twiddles w^(j s), w^((j + q) s)), then the
+    // stages of distance q in both halves (w^(2 j s)).
+    void dif4(u64* a, size_t q, size_t s) const noexcept {
         // Locals, so the stores through a cannot make the compiler reload them.
         const Field f = this->f;
-        const u64* const w = this->w;
         const u64 p2 = f.p2;
-        u64* b = a + h;
-        {
-            const u64 x = a[0], y = b[0];
-            const u64 s = x + y, d = x - y + p2;
-            a[0] = s >= p2 ? s - p2 : s;
-            b[0] = d >= p2 ? d - p2 : d;
-        }
-        for (size_t j = 1; j < h; ++j) {
-            const u64 x = a[j], y = b[j];
-            const u64 s = x + y;
-            a[j] = s >= p2 ? s - p2 : s;
-            b[j] = f.mont(x - y + p2, w[j * stride]);
+        const u64* const w = this->w;
+        u64* const a1 = a + q;
+        u64* const a2 = a + 2 * q;
+        u64* const a3 = a + 3 * q;
+        auto sum = [p2](u64 x, u64 y) {
+            const u64 t = x + y;
+            return t >= p2 ? t - p2 : t;
+        };
+        for (size_t j = 0; j < q; ++j) {
+            const u64 x0 = a[j], x1 = a1[j], x2 = a2[j], x3 = a3[j];
+            const size_t i1 = j * s, i2 = (j + q) * s, i3 = 2 * j * s;
+            const u64 y0 = sum(x0, x2), y1 = sum(x1, x3);
+            const u64 y2 = f.mont(x0 - x2 + p2, w[i1]);
+            const u64 y3 = f.mont(x1 - x3 + p2, w[i2]);
+            a[j] = sum(y0, y1);
+            a1[j] = f.mont(y0 - y1 + p2, w[i3]);
+            a2[j] = sum(y2, y3);
+            a3[j] = f.mont(y2 - y3 + p2, w[i3]);
         }
     }
 
-    // (x, y) -> (x + y w^-(j stride), x - y w^-(j stride)) for j < h, with
-    // w^-(j stride) = -w^(N/2 - j stride): the sum and the difference swap.
-    void dit_stage(u64* a, size_t h, size_t stride) const noexcept {
+    // The inverse of dif4 (up to the factor 4): the stages of distance q
+    // with w^-(2 j s), then the stage of distance 2q with w^-(j s) and
+    // w^-((j + q) s). For k > 0, w^-k = -w^(N/2 - k): the sum and the
+    // difference of a butterfly swap; k = 0 only at j = 0.
+    void dit4(u64* a, size_t q, size_t s) const noexcept {
         const Field f = this->f;
         const u64 p2 = f.p2;
-        u64* b = a + h;
+        const u64* const w = this->w;
+        const size_t half = n / 2;
+        u64* const a1 = a + q;
+        u64* const a2 = a + 2 * q;
+        u64* const a3 = a + 3 * q;
+        auto low = [p2](u64 x) { return x >= p2 ? x - p2 : x; };
+        // (x, y) -> (x + y w^-k, x - y w^-k), k > 0
+        auto bf = [&](u64& x, u64& y, size_t k) {
+            const u64 xr = low(x);
+            const u64 t = f.mont(y, w[half - k]);
+            x = xr - t + p2;
+            y = xr + t;
+        };
+        auto bf1 = [&](u64& x, u64& y) {  // k = 0
+            const u64 xr = low(x), yr = low(y);
+            x = xr + yr;
+            y = xr - yr + p2;
+        };
         {
-            u64 x = a[0], y = b[0];
-            x = x >= p2 ? x - p2 : x;
-            y = y >= p2 ? y - p2 : y;
-            a[0] = x + y;
-            b[0] = x - y + p2;
+            u64 x0 = a[0], x1 = a1[0], x2 = a2[0], x3 = a3[0];
+            bf1(x0, x1);
+            bf1(x2, x3);
+            bf1(x0, x2);
+            bf(x1, x3, q * s);
+            a[0] = x0, a1[0] = x1, a2[0] = x2, a3[0] = x3;
         }
-        const u64* wr = w + n / 2;
-        for (size_t j = 1; j < h; ++j) {
-            u64 x = a[j];
-            x = x >= p2 ? x - p2 : x;
-            const u64 t = f.mont(b[j], wr[-static_cast<ptrdiff_t>(j * stride)]);
-            a[j] = x - t + p2;
-            b[j] = x + t;
+        for (size_t j = 1; j < q; ++j) {
+            u64 x0 = a[j], x1 = a1[j], x2 = a2[j], x3 = a3[j];
+            bf(x0, x1, 2 * j * s);
+            bf(x2, x3, 2 * j * s);
+            bf(x0, x2, j * s);
+            bf(x1, x3, (j + q) * s);
+            a[j] = x0, a1[j] = x1, a2[j] = x2, a3[j] = x3;
         }
     }
 };

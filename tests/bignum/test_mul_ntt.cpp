@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 #include "arith_oracle.h"
 #include "bignum/bignum.h"
@@ -107,10 +109,21 @@ TEST(MulNtt, SmallAndRaggedShapes) {
     }
 }
 
+// Sizes where limbs::mul switches: the threshold, the first size above it
+// whose coefficients fill 7/8 of the transform, and twice the threshold.
+std::vector<size_t> switch_sizes(size_t t) {
+    size_t fill = t;
+    while ((2 * fill) / (64 / kLimbBits) * 8 < ntt_length(fill, fill) * 7) ++fill;
+    std::vector<size_t> sizes;
+    for (const size_t c : {t, fill, 2 * t})
+        for (const size_t n : {c - 1, c, c + 1}) sizes.push_back(n);
+    return sizes;
+}
+
 TEST(MulNtt, AroundTheThreshold) {
     OperandSource src(test_seed());
-    for (const size_t t : {kMulNttThreshold, kSqrNttThreshold}) {
-        for (const size_t n : {t - 2, t - 1, t, t + 1, t + 2}) {
+    for (const size_t t : std::set<size_t>{kMulNttThreshold, kSqrNttThreshold}) {
+        for (const size_t n : switch_sizes(t)) {
             for (const Kind kind : kKinds) {
                 const Limbs a = make(src, n, kind);
                 check_mul(a, make(src, n, kind));
