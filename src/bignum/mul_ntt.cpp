@@ -276,43 +276,103 @@ constexpr size_t kLimbsPerCoeff = 64 / kLimbBits;
 // Number of 64-bit coefficients of an operand of `count` limbs.
 constexpr size_t coeffs_of(size_t count) noexcept { return (count + kLimbsPerCoeff - 1) / kLimbsPerCoeff; }
 
-// t[0 .. N) := coefficients of a mod p (in [0, 2p)), zero-padded.
-void load(const Field& f, u64* t, size_t n, const limb_t* a, size_t an) noexcept {
-    const size_t cn = coeffs_of(an);
+// t[0 .. len) := coefficients first, first + 1, ... of a mod p (in [0, 2p)),
+// zero-padded.
+void load(const Field& f, u64* t, size_t len, const limb_t* a, size_t an, size_t first) noexcept {
+    const size_t count = coeffs_of(an) - first;
     if constexpr (kLimbsPerCoeff == 1) {
-        for (size_t i = 0; i < cn; ++i) t[i] = f.full(a[i]);
+        for (size_t i = 0; i < count; ++i) t[i] = f.full(a[first + i]);
     } else {
-        for (size_t i = 0; i < an / 2; ++i) t[i] = f.full(u64(a[2 * i]) | u64(a[2 * i + 1]) << 32);
-        if (an % 2 != 0) t[cn - 1] = a[an - 1];
+        for (size_t i = 0; i < count; ++i) {
+            const size_t k = 2 * (first + i);
+            t[i] = f.full(u64(a[k]) | (k + 1 < an ? u64(a[k + 1]) << 32 : 0));
+        }
     }
-    std::fill(t + cn, t + n, u64(0));
+    std::fill(t + count, t + len, u64(0));
 }
 
+// One operand of a convolution: its limbs and the first coefficient taken.
+struct Part {
+    const limb_t* a;
+    size_t an, first;
+};
+
+// out[0 .. outn) := the cyclic convolution of length len (a power of two
+// dividing the transform's N) of the parts a and b (b.a null: a squared),
+// mod p in [0, p). out may be ta.
+void cyclic(const Transform& tr, size_t len, Part a, Part b, u64* ta, u64* tb, u64* out, size_t outn) {
+    const Field& f = tr.f;
+    load(f, ta, len, a.a, a.an, a.first);
+    tr.forward(ta, len);
+    // 1/len R^2 in Montgomery form scales the pointwise products:
+    // mont(mont(x, y), k) = x y / len.
+    const u64 inv_len = f.mont_pow(f.to_mont((f.p + 1) / 2), std::countr_zero(len));  // Montgomery form
+    const u64 k = f.mont_mul(inv_len, f.r2);
+    if (b.a != nullptr) {
+        load(f, tb, len, b.a, b.an, b.first);
+        tr.forward(tb, len);
+        for (size_t i = 0; i < len; ++i) ta[i] = f.mont(f.mont(ta[i], tb[i]), k);
+    } else {
+        for (size_t i = 0; i < len; ++i) ta[i] = f.mont(f.mont(ta[i], ta[i]), k);
+    }
+    tr.inverse(ta, len);
+    for (size_t i = 0; i < outn; ++i) {
+        const u64 x = ta[i];
+        out[i] = f.reduce(x >= f.p2 ? x - f.p2 : x);
+    }
+}
+
+// How a product of acn x bcn coefficients (cn = acn + bcn - 1 of them) is
+// convolved. Plainly: one cyclic convolution of length bit_ceil(cn). When cn
+// is a little above a power of two M and both operands fit M words, a
+// length-M convolution gives c[k] + c[k + M] for k < L = cn - M and c[k]
+// above; the top coefficients c[M .. cn) come only from the top L
+// coefficients of each operand (indices from i0 and j0), whose product, by a
+// convolution of length h >= 2L - 1 at most M/2, is subtracted out. That
+// costs 1.5 M-length transforms instead of 2.
+struct Plan {
+    size_t acn, bcn, cn, n, h, i0, j0;
+
+    static Plan make(size_t an, size_t bn) noexcept {
+        Plan s{coeffs_of(an), coeffs_of(bn), 0, 0, 0, 0, 0};
+        s.cn = s.acn + s.bcn - 1;
+        s.n = std::bit_ceil(s.cn);
+        const size_t m = s.n / 2;
+        if (m >= 4 && s.acn <= m && s.bcn <= m) {
+            const size_t l = s.cn - m;
+            const size_t h = std::bit_ceil(2 * l - 1);
+            if (h <= m / 2) {
+                s.n = m;
+                s.h = h;
+                s.i0 = m + 1 - s.bcn;
+                s.j0 = m + 1 - s.acn;
+            }
+        }
+        return s;
+    }
+};
+
 // The residues mod p of the cn coefficients of the product of a and b (or
-// of a squared when b is null) into out[0 .. cn), in [0, p).
-void residues(const Prime& prime, size_t n, const limb_t* a, size_t an, const limb_t* b, size_t bn, u64* ta,
-              u64* tb, u64* w, u64* out, size_t cn) {
+// of a squared when b is null) into out[0 .. cn), in [0, p). ta and tb hold
+// plan.n words, w plan.n / 2.
+void residues(const Prime& prime, const Plan& plan, const limb_t* a, size_t an, const limb_t* b, size_t bn,
+              u64* ta, u64* tb, u64* w, u64* out) {
     const Field f(prime.p);
+    const size_t n = plan.n;
     make_twiddles(f, prime.generator, n, w);
     const Transform tr{f, n, w};
-    load(f, ta, n, a, an);
-    tr.forward(ta, n);
-    // 1/N R^2 in Montgomery form scales the pointwise products: mont(mont(x,
-    // y), k) = x y / N.
-    const u64 inv_n = f.mont_pow(f.to_mont((f.p + 1) / 2), std::countr_zero(n));  // 2^-k, Montgomery form
-    const u64 k = f.mont_mul(inv_n, f.r2);
-    if (b != nullptr) {
-        load(f, tb, n, b, bn);
-        tr.forward(tb, n);
-        for (size_t i = 0; i < n; ++i) ta[i] = f.mont(f.mont(ta[i], tb[i]), k);
-    } else {
-        for (size_t i = 0; i < n; ++i) ta[i] = f.mont(f.mont(ta[i], ta[i]), k);
+    if (plan.h == 0) {
+        cyclic(tr, n, {a, an, 0}, {b, bn, 0}, ta, tb, out, plan.cn);
+        return;
     }
-    tr.inverse(ta, n);
-    for (size_t i = 0; i < cn; ++i) {
-        u64 x = ta[i];
-        x = x >= f.p2 ? x - f.p2 : x;
-        out[i] = f.reduce(x);
+    const size_t l = plan.cn - n;
+    // Top part: its coefficient t is c[i0 + j0 + t] = c[n + t - (l - 1)].
+    cyclic(tr, plan.h, {a, an, plan.i0}, {b, bn, plan.j0}, ta, tb, ta, 2 * l - 1);
+    std::copy(ta + l - 1, ta + 2 * l - 1, out + n);
+    cyclic(tr, n, {a, an, 0}, {b, bn, 0}, ta, tb, out, n);
+    for (size_t k = 0; k < l; ++k) {
+        const u64 z = out[k], c = out[k + n];
+        out[k] = z >= c ? z - c : z + f.p - c;
     }
 }
 
@@ -391,10 +451,7 @@ void recombine(const u64* r1, const u64* r2, const u64* r3, size_t cn, limb_t* r
 
 }  // namespace
 
-size_t ntt_length(size_t an, size_t bn) noexcept {
-    const size_t cn = coeffs_of(an) + coeffs_of(bn) - 1;
-    return std::bit_ceil(cn);
-}
+size_t ntt_length(size_t an, size_t bn) noexcept { return std::bit_ceil(coeffs_of(an) + coeffs_of(bn) - 1); }
 
 bool ntt_fits(size_t an, size_t bn) noexcept {
     // The transform length must divide p - 1 and stay addressable with room
@@ -408,21 +465,17 @@ void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) 
     // b == nullptr squares a.
     const bool square = b == nullptr;
     if (square) bn = an;
-    const size_t n = ntt_length(an, bn);
-    const size_t cn = coeffs_of(an) + coeffs_of(bn) - 1;
-    // ta, tb (not for squares), w, and the residues of the first two primes.
-    const size_t words = n + (square ? 0 : n) + n / 2 + 2 * cn;
+    const Plan plan = Plan::make(an, bn);
+    const size_t n = plan.n, cn = plan.cn;
+    // ta, tb (not for squares), w, and the residues of the three primes.
+    const size_t words = n + (square ? 0 : n) + n / 2 + 3 * cn;
     const auto block = std::make_unique_for_overwrite<u64[]>(words);
     u64* const ta = block.get();
     u64* const tb = square ? nullptr : ta + n;
     u64* const w = (square ? ta + n : tb + n);
-    u64* const res1 = w + n / 2;
-    u64* const res2 = res1 + cn;
-    residues(kPrimes[0], n, a, an, b, bn, ta, tb, w, res1, cn);
-    residues(kPrimes[1], n, a, an, b, bn, ta, tb, w, res2, cn);
-    // The third prime's residues stay in ta.
-    residues(kPrimes[2], n, a, an, b, bn, ta, tb, w, ta, cn);
-    recombine(res1, res2, ta, cn, r, an + bn);
+    u64* const res = w + n / 2;
+    for (size_t i = 0; i < 3; ++i) residues(kPrimes[i], plan, a, an, b, bn, ta, tb, w, res + i * cn);
+    recombine(res, res + cn, res + 2 * cn, cn, r, an + bn);
 }
 
 }  // namespace zelph::limbs

@@ -102,9 +102,27 @@ TEST(MulNtt, SmallAndRaggedShapes) {
             }
             check_ntt_sqr(make(src, an, kind));
         }
-        for (const auto& [an, bn] : {std::pair<size_t, size_t>{513, 1}, {129, 127}, {128, 128}, {1000, 7}}) {
-            check_ntt(make(src, an, kind), make(src, bn, kind));
-            check_ntt(make(src, bn, kind), make(src, an, kind));
+        // In 64-bit coefficients. A little above a power of two M, with both
+        // operands within M, the top coefficients come from a second, shorter
+        // convolution: 257 x 257 (one of them), 258 x 256, 300 x 240, 320 x
+        // 320 (the longest such); 321 x 321 and 600 x 100 take one long one.
+        for (const auto& [ac, bc] : {std::pair<size_t, size_t>{513, 1},
+                                     {129, 127},
+                                     {128, 128},
+                                     {1000, 7},
+                                     {257, 257},
+                                     {258, 256},
+                                     {300, 240},
+                                     {320, 320},
+                                     {321, 321},
+                                     {600, 100}}) {
+            constexpr size_t per = 64 / kLimbBits;
+            for (size_t odd = 0; odd < per; ++odd) {  // half a coefficient on top
+                const size_t an = ac * per - odd, bn = bc * per - odd;
+                check_ntt(make(src, an, kind), make(src, bn, kind));
+                check_ntt(make(src, bn, kind), make(src, an, kind));
+                if (an == bn) check_ntt_sqr(make(src, an, kind));
+            }
         }
     }
 }
