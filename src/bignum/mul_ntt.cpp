@@ -1,10 +1,12 @@
 // Huge products by number-theoretic transform over three word-size primes.
 //
 // The operands are cut into 64-bit coefficients (one 64-bit limb, or two
-// 32-bit ones) and their cyclic convolution of length N = 2^k >= an + bn - 1
-// is computed modulo three primes p = c 2^46 + 1 between 2^61 and 2^62.
-// Every coefficient of the product of the polynomials is below
-// min(an, bn) 2^128 < p1 p2 p3 (about 2^184), so the Chinese remainder
+// 32-bit ones) and their cyclic convolution of length N = 2^k at or above
+// the product's coefficient count (or of length N/2 and a short one for the
+// top coefficients, see Plan) is computed modulo three primes p = c 2^46 + 1
+// between 2^61 and 2^62. Every coefficient of the product of the
+// polynomials is below min(an, bn) 2^128 < p1 p2 p3 (about 2^184, an and bn
+// counted in coefficients here), so the Chinese remainder
 // theorem (Garner's form) gives it exactly; the coefficients, three words
 // each, are then added at their word offsets.
 //
@@ -21,8 +23,8 @@
 // division to set up: t = hi(x w) - hi(m p) + p with m = lo(x w) p^-1 mod
 // 2^64 lies in [0, 2p) whenever x w < p 2^64.
 //
-// Scratch: one N-word array per operand, the residues of the other two
-// primes (an + bn words each) and N/2 twiddles, freed on return.
+// Scratch: one transform-length array per operand, N/2 twiddles and the
+// residues of the three primes (an + bn words each), freed on return.
 #include <algorithm>
 #include <array>
 #include <bit>

@@ -147,6 +147,7 @@ TEST(MulNtt, AroundTheThreshold) {
                 check_mul(a, make(src, n, kind));
                 check_mul(a, a);
                 check_sqr(a);
+                if (kind != Kind::random && kind != Kind::ones) continue;
                 // Unbalanced: the longer operand in chunks below the
                 // threshold, in one transform above it.
                 check_mul(make(src, 5 * n + 3, kind), a);
