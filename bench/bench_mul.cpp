@@ -197,6 +197,23 @@ void BM_TuneSqrTransform(benchmark::State& st) {
     }
 }
 
+// Toom-4 alone (its threshold: where it beats tune_toom4_mul/dispatch, run
+// with the Toom-4 threshold out of reach).
+void BM_TuneToom4(benchmark::State& st) {
+    const size_t n = static_cast<size_t>(st.range(0));
+    const limbs::Limbs a = limbs::from_bytes(random_number(n * limbs::kLimbBits, 1));
+    const limbs::Limbs b = limbs::from_bytes(random_number(n * limbs::kLimbBits, 2));
+    limbs::Limbs r(2 * n);
+    for (auto _ : st) {
+        limbs::toom4_mul(r.data(), a.data(), b.data(), n);
+        benchmark::ClobberMemory();
+    }
+}
+
+void tune_toom4_sizes(benchmark::internal::Benchmark* b) {
+    for (const int64_t n : {200, 300, 400, 500, 600, 800, 1200, 1600, 2400, 3200}) b->Arg(n);
+}
+
 void tune_ntt_sizes(benchmark::internal::Benchmark* b) {
     for (const int64_t n : {512, 768, 1024, 1280, 1536, 2048, 2560, 3072, 4096, 6144, 8192}) b->Arg(n);
 }
@@ -221,6 +238,8 @@ BENCHMARK(BM_AddExport)->Name("add/ZP_ADD")->Arg(4096)->Arg(65536);
 BENCHMARK(BM_AddGmp)->Name("add/gmp")->Arg(4096)->Arg(65536);
 BENCHMARK(BM_SubExport)->Name("sub/ZP_SUB")->Arg(4096)->Arg(65536);
 BENCHMARK(BM_SubGmp)->Name("sub/gmp")->Arg(4096)->Arg(65536);
+BENCHMARK(BM_TuneDispatch)->Name("tune_toom4_mul/dispatch")->Apply(tune_toom4_sizes);
+BENCHMARK(BM_TuneToom4)->Name("tune_toom4_mul/toom4")->Apply(tune_toom4_sizes);
 BENCHMARK(BM_TuneDispatch)->Name("tune_ntt_mul/dispatch")->Apply(tune_ntt_sizes);
 BENCHMARK(BM_TuneTransform)->Name("tune_ntt_mul/transform")->Apply(tune_ntt_sizes);
 BENCHMARK(BM_TuneSqrDispatch)->Name("tune_ntt_sqr/dispatch")->Apply(tune_ntt_sizes);

@@ -121,6 +121,11 @@ bool ntt_fits(size_t an, size_t bn) noexcept;
 size_t ntt_length(size_t an, size_t bn) noexcept;
 void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
 
+// Toom-4 (mul_toom4.cpp), balanced, n >= 16: r := a * b (2n limbs); r
+// overlaps no input. Its seven products go through mul; scratch of about
+// 3 n limbs per level.
+void toom4_mul(limb_t* r, const limb_t* a, const limb_t* b, size_t n);
+
 // The schoolbook methods on their own, at any size (for tests and tuning):
 // r := a * b with an >= bn >= 1, r := a * a; r overlaps no input.
 void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept;

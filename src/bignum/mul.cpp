@@ -7,6 +7,8 @@
 //   Karatsuba              three half-size products
 //   Toom-3                 five third-size products (evaluation at 0, 1, -1,
 //                          2 and infinity)
+//   Toom-4                 seven quarter-size products, balanced only
+//                          (mul_toom4.cpp)
 //   transform              number-theoretic transform over three primes
 //                          (mul_ntt.cpp), for any shape once the smaller
 //                          operand is large
@@ -365,6 +367,10 @@ void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
     }
     if (ntt_preferred(an, bn, kMulNttThreshold)) {
         mul_ntt(r, a, an, b, bn);
+        return;
+    }
+    if (an == bn && bn >= kMulToom4Threshold) {
+        toom4_mul(r, a, b, bn);
         return;
     }
     const auto scratch = limb_buffer(mul_scratch(bn) + (an > bn ? 2 * bn : 0));

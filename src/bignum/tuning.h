@@ -30,6 +30,10 @@ constexpr size_t kAddSubAsmMinLimbs = 8;
 constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 40 : 40;
 // Balanced products of at least this many limbs use Toom-3. (tune_mul)
 constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : 160;
+// Balanced products of at least this many limbs use Toom-4 (mul_toom4.cpp)
+// below the transform's sizes; squares stay with Toom-3. (tune_toom4_mul
+// rows, the dispatch run with this threshold out of reach.)
+constexpr size_t kMulToom4Threshold = 600;
 // Products whose smaller operand has at least this many limbs, and squares
 // of at least this many, use the number-theoretic transform (mul_ntt.cpp),
 // up to twice the size only where the coefficients fill at least 7/8 of the

@@ -1,8 +1,9 @@
-// The transform product against GMP: on its own at small and ragged sizes
-// (where every coefficient count, odd limb count and transform length shows
-// up cheaply), through limbs::mul / limbs::sqr around its threshold, on
-// run-heavy operands whose coefficients reach the bound of the three primes,
-// and at a few million bits.
+// Toom-4 and the transform product against GMP: each on its own at small
+// and ragged sizes (where every piece size, coefficient count, odd limb count
+// and transform length shows up cheaply), through limbs::mul / limbs::sqr
+// around their thresholds, on run-heavy operands (all-ones values drive every
+// carry and the transform's coefficients to their bound), and at a few
+// million bits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +76,12 @@ void check_ntt_sqr(const Limbs& a) {
     expect_product(r, a, a, "mul_ntt square");
 }
 
+void check_toom4(const Limbs& a, const Limbs& b) {
+    const Limbs r =
+        guarded_product(2 * a.size(), [&](limb_t* out) { toom4_mul(out, a.data(), b.data(), a.size()); });
+    expect_product(r, a, b, "toom4_mul");
+}
+
 void check_mul(const Limbs& a, const Limbs& b) {
     const Limbs r = guarded_product(a.size() + b.size(),
                                     [&](limb_t* out) { mul(out, a.data(), a.size(), b.data(), b.size()); });
@@ -89,6 +96,31 @@ void check_sqr(const Limbs& a) {
 constexpr Kind kKinds[] = {Kind::random, Kind::ones, Kind::power_of_two, Kind::sparse};
 
 }  // namespace
+
+TEST(MulToom4, EverySplitOnItsOwn) {
+    // Every residue of n mod 4 (top piece of k - 3 .. k limbs), pieces from
+    // schoolbook size up to Toom-3's.
+    OperandSource src(test_seed());
+    for (const Kind kind : kKinds) {
+        for (size_t n = 16; n <= 72; ++n) check_toom4(make(src, n, kind), make(src, n, kind));
+        check_toom4(make(src, 40, kind), make(src, 40, Kind::ones));
+        for (const size_t n : {size_t(161), size_t(322), size_t(803), size_t(1202)})
+            check_toom4(make(src, n, kind), make(src, n, Kind::ones));
+    }
+}
+
+TEST(MulToom4, AroundTheThreshold) {
+    OperandSource src(test_seed());
+    const size_t t = kMulToom4Threshold;
+    for (const size_t n : {t - 1, t, t + 1, t + 2, t + 3, 4 * t + 1}) {
+        for (const Kind kind : kKinds) {
+            const Limbs a = make(src, n, kind);
+            check_mul(a, make(src, n, kind));
+            check_mul(a, a);
+            check_mul(make(src, n, kind), make(src, n - 1, kind));  // not balanced: Toom-3
+        }
+    }
+}
 
 TEST(MulNtt, SmallAndRaggedShapes) {
     // Every transform length from 1 to 256 coefficients, odd limb counts
