@@ -215,7 +215,7 @@ void tune_toom4_sizes(benchmark::internal::Benchmark* b) {
 }
 
 void tune_ntt_sizes(benchmark::internal::Benchmark* b) {
-    for (const int64_t n : {512, 768, 1024, 1280, 1536, 2048, 2560, 3072, 4096, 6144, 8192}) b->Arg(n);
+    for (const int64_t n : {1024, 1536, 2048, 3072, 4096, 6144, 8192, 12288, 16384, 32768}) b->Arg(n);
 }
 
 void tune_sizes(benchmark::internal::Benchmark* b) {

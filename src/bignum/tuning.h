@@ -37,16 +37,19 @@ constexpr size_t kMulToom4Threshold = 600;
 // Products whose smaller operand has at least this many limbs, and squares
 // of at least this many, use the number-theoretic transform (mul_ntt.cpp),
 // up to twice the size only where the coefficients fill at least 7/8 of the
-// power-of-two transform (Toom-3 grows smoothly, the transform in steps).
-// (tune_ntt_mul and tune_ntt_sqr rows, Toom-3 forced for the dispatch rows.)
+// power-of-two transform (Toom-3 and Toom-4 grow smoothly, the transform in
+// steps).
+// (tune_ntt_mul and tune_ntt_sqr rows, run with these thresholds out of
+// reach: Toom-4 and Toom-3 squaring in the dispatch rows.)
 // Without a 64 x 64-bit product (32-bit targets) each transform step costs
 // four multiplications, hence the larger size there.
 #if defined(__SIZEOF_INT128__)
-constexpr size_t kMulNttThreshold = kLimbBits == 64 ? 3500 : 7000;
+constexpr size_t kMulNttThreshold = kLimbBits == 64 ? 7000 : 14000;
+constexpr size_t kSqrNttThreshold = kLimbBits == 64 ? 3500 : 7000;
 #else
 constexpr size_t kMulNttThreshold = 16000;
+constexpr size_t kSqrNttThreshold = 16000;
 #endif
-constexpr size_t kSqrNttThreshold = kMulNttThreshold;
 // Squares of at least this many limbs use the dedicated schoolbook squaring;
 // below it the plain product is faster. (tune_sqr)
 constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : 8;
