@@ -175,40 +175,33 @@ void BM_TuneGmp(benchmark::State& st) {
     }
 }
 
-// The transform product alone, at any size (its threshold: where it beats
-// tune_mul/dispatch).
-void BM_TuneTransform(benchmark::State& st) {
+// One n x n product of random operands by `product(r, a, b, n)` per
+// iteration, for the tune rows of the methods above Toom-3.
+template <class F>
+void tune_method(benchmark::State& st, F product) {
     const size_t n = static_cast<size_t>(st.range(0));
     const limbs::Limbs a = limbs::from_bytes(random_number(n * limbs::kLimbBits, 1));
     const limbs::Limbs b = limbs::from_bytes(random_number(n * limbs::kLimbBits, 2));
     limbs::Limbs r(2 * n);
     for (auto _ : st) {
-        limbs::mul_ntt(r.data(), a.data(), n, b.data(), n);
+        product(r.data(), a.data(), b.data(), n);
         benchmark::ClobberMemory();
     }
+}
+// The transform product alone, at any size, and Toom-4 alone: their
+// thresholds lie where they beat the dispatch rows run with those
+// thresholds out of reach.
+void BM_TuneTransform(benchmark::State& st) {
+    tune_method(st, [](limbs::limb_t* r, const limbs::limb_t* a, const limbs::limb_t* b, size_t n) {
+        limbs::mul_ntt(r, a, n, b, n);
+    });
 }
 void BM_TuneSqrTransform(benchmark::State& st) {
-    const size_t n = static_cast<size_t>(st.range(0));
-    const limbs::Limbs a = limbs::from_bytes(random_number(n * limbs::kLimbBits, 1));
-    limbs::Limbs r(2 * n);
-    for (auto _ : st) {
-        limbs::mul_ntt(r.data(), a.data(), n, nullptr, n);
-        benchmark::ClobberMemory();
-    }
+    tune_method(st, [](limbs::limb_t* r, const limbs::limb_t* a, const limbs::limb_t*, size_t n) {
+        limbs::mul_ntt(r, a, n, nullptr, n);
+    });
 }
-
-// Toom-4 alone (its threshold: where it beats tune_toom4_mul/dispatch, run
-// with the Toom-4 threshold out of reach).
-void BM_TuneToom4(benchmark::State& st) {
-    const size_t n = static_cast<size_t>(st.range(0));
-    const limbs::Limbs a = limbs::from_bytes(random_number(n * limbs::kLimbBits, 1));
-    const limbs::Limbs b = limbs::from_bytes(random_number(n * limbs::kLimbBits, 2));
-    limbs::Limbs r(2 * n);
-    for (auto _ : st) {
-        limbs::toom4_mul(r.data(), a.data(), b.data(), n);
-        benchmark::ClobberMemory();
-    }
-}
+void BM_TuneToom4(benchmark::State& st) { tune_method(st, limbs::toom4_mul); }
 
 void tune_toom4_sizes(benchmark::internal::Benchmark* b) {
     for (const int64_t n : {200, 300, 400, 500, 600, 800, 1200, 1600, 2400, 3200}) b->Arg(n);
