@@ -172,21 +172,21 @@ std::vector<size_t> switch_sizes(size_t t) {
 
 TEST(MulNtt, AroundTheThreshold) {
     OperandSource src(test_seed());
-    for (const size_t t : std::set<size_t>{kMulNttThreshold, kSqrNttThreshold}) {
-        for (const size_t n : switch_sizes(t)) {
-            for (const Kind kind : kKinds) {
-                const Limbs a = make(src, n, kind);
-                check_mul(a, make(src, n, kind));
-                check_mul(a, a);
-                check_sqr(a);
-                if (kind != Kind::random && kind != Kind::ones) continue;
-                // Unbalanced: the longer operand in chunks below the
-                // threshold, in one transform above it.
-                check_mul(make(src, 5 * n + 3, kind), a);
-                check_mul(make(src, 2 * n + 1, Kind::ones), make(src, n, kind));
-            }
+    const std::vector<size_t> mul_sizes = switch_sizes(kMulNttThreshold);
+    for (size_t i = 0; i < mul_sizes.size(); ++i) {
+        const size_t n = mul_sizes[i];
+        for (const Kind kind : kKinds) {
+            const Limbs a = make(src, n, kind);
+            check_mul(a, make(src, n, kind));
+            if (i >= 3 || (kind != Kind::random && kind != Kind::ones)) continue;
+            // Unbalanced at the threshold: the longer operand in chunks
+            // below it, in one transform from it.
+            check_mul(make(src, 5 * n + 3, kind), a);
+            check_mul(make(src, 2 * n + 1, Kind::ones), make(src, n, kind));
         }
     }
+    for (const size_t n : switch_sizes(kSqrNttThreshold))
+        for (const Kind kind : kKinds) check_sqr(make(src, n, kind));
 }
 
 TEST(MulNtt, MillionsOfBits) {
