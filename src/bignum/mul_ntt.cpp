@@ -29,10 +29,8 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "bignum/limbs.h"
-#include "bignum/tuning.h"
 
 namespace zelph::limbs {
 

@@ -83,8 +83,8 @@ void eval_half(limb_t* v, const Pieces& p) noexcept {
     }
 }
 
-// x := (x + y) / 2^sh or (x - y) / 2^sh over n limbs, y into tmp first when
-// out names y (the value stays non-negative by the identities above).
+// out := (x + y) / 2^sh or (x - y) / 2^sh over n limbs (non-negative and
+// exact by the identities above); out may be x.
 void half_sum(limb_t* out, const limb_t* x, const limb_t* y, bool subtract, size_t n, unsigned sh) noexcept {
     if (subtract)
         sub_n(out, x, y, n);
