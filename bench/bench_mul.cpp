@@ -117,7 +117,8 @@ void BM_AddGmp(benchmark::State& st) { gmp_add_sub(st, true); }
 void BM_SubGmp(benchmark::State& st) { gmp_add_sub(st, false); }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    for (const int64_t bits : {256, 1024, 2048, 4096, 8192, 16384, 32768, 65536, 262144, 1048576})
+    for (const int64_t bits :
+         {256, 1024, 2048, 4096, 8192, 16384, 32768, 65536, 262144, 1048576, 4194304, 10000000})
         b->Arg(bits);
 }
 
@@ -174,6 +175,42 @@ void BM_TuneGmp(benchmark::State& st) {
     }
 }
 
+// One n x n product of random operands by `product(r, a, b, n)` per
+// iteration, for the tune rows of the methods above Toom-3.
+template <class F>
+void tune_method(benchmark::State& st, F product) {
+    const size_t n = static_cast<size_t>(st.range(0));
+    const limbs::Limbs a = limbs::from_bytes(random_number(n * limbs::kLimbBits, 1));
+    const limbs::Limbs b = limbs::from_bytes(random_number(n * limbs::kLimbBits, 2));
+    limbs::Limbs r(2 * n);
+    for (auto _ : st) {
+        product(r.data(), a.data(), b.data(), n);
+        benchmark::ClobberMemory();
+    }
+}
+// The transform product alone, at any size, and Toom-4 alone: their
+// thresholds lie where they beat the dispatch rows run with those
+// thresholds out of reach.
+void BM_TuneTransform(benchmark::State& st) {
+    tune_method(st, [](limbs::limb_t* r, const limbs::limb_t* a, const limbs::limb_t* b, size_t n) {
+        limbs::mul_ntt(r, a, n, b, n);
+    });
+}
+void BM_TuneSqrTransform(benchmark::State& st) {
+    tune_method(st, [](limbs::limb_t* r, const limbs::limb_t* a, const limbs::limb_t*, size_t n) {
+        limbs::mul_ntt(r, a, n, nullptr, n);
+    });
+}
+void BM_TuneToom4(benchmark::State& st) { tune_method(st, limbs::toom4_mul); }
+
+void tune_toom4_sizes(benchmark::internal::Benchmark* b) {
+    for (const int64_t n : {200, 300, 400, 500, 600, 800, 1200, 1600, 2400, 3200}) b->Arg(n);
+}
+
+void tune_ntt_sizes(benchmark::internal::Benchmark* b) {
+    for (const int64_t n : {1024, 1536, 2048, 3072, 4096, 6144, 8192, 12288, 16384, 32768}) b->Arg(n);
+}
+
 void tune_sizes(benchmark::internal::Benchmark* b) {
     for (const int64_t n : {4,  6,  8,  12,  16,  20,  24,  28,  32,  40,  48,  56,
                             64, 80, 96, 120, 160, 200, 256, 320, 400, 512, 768, 1024})
@@ -194,6 +231,12 @@ BENCHMARK(BM_AddExport)->Name("add/ZP_ADD")->Arg(4096)->Arg(65536);
 BENCHMARK(BM_AddGmp)->Name("add/gmp")->Arg(4096)->Arg(65536);
 BENCHMARK(BM_SubExport)->Name("sub/ZP_SUB")->Arg(4096)->Arg(65536);
 BENCHMARK(BM_SubGmp)->Name("sub/gmp")->Arg(4096)->Arg(65536);
+BENCHMARK(BM_TuneDispatch)->Name("tune_toom4_mul/dispatch")->Apply(tune_toom4_sizes);
+BENCHMARK(BM_TuneToom4)->Name("tune_toom4_mul/toom4")->Apply(tune_toom4_sizes);
+BENCHMARK(BM_TuneDispatch)->Name("tune_ntt_mul/dispatch")->Apply(tune_ntt_sizes);
+BENCHMARK(BM_TuneTransform)->Name("tune_ntt_mul/transform")->Apply(tune_ntt_sizes);
+BENCHMARK(BM_TuneSqrDispatch)->Name("tune_ntt_sqr/dispatch")->Apply(tune_ntt_sizes);
+BENCHMARK(BM_TuneSqrTransform)->Name("tune_ntt_sqr/transform")->Apply(tune_ntt_sizes);
 BENCHMARK(BM_TuneSchoolbook)->Name("tune_mul/schoolbook")->Apply(tune_sizes);
 BENCHMARK(BM_TuneDispatch)->Name("tune_mul/dispatch")->Apply(tune_sizes);
 BENCHMARK(BM_TuneGmp)->Name("tune_mul/gmp")->Apply(tune_sizes);

@@ -101,13 +101,30 @@ limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
 // ---- Multiplication --------------------------------------------------------------
 
 // r := a * b with an >= bn >= 1; r has an + bn limbs and overlaps neither input
-// (a and b may be the same array). Picks schoolbook, Karatsuba or Toom-3 by
-// size; the operands may also come in the other order, and bn = 0 gives zero.
-// Needs scratch of about 8 bn limbs from the heap above the schoolbook
-// size (std::bad_alloc when there is none).
+// (a and b may be the same array). Picks schoolbook, Karatsuba, Toom-3 or the
+// transform (mul_ntt) by size; the operands may also come in the other order,
+// and bn = 0 gives zero. Needs scratch of about 8 bn limbs from the heap above
+// the schoolbook size, at most 7 times the product's size for the transform
+// (std::bad_alloc when there is none).
 void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
 // r := a * a, n >= 1; r has 2n limbs and does not overlap a.
 void sqr(limb_t* r, const limb_t* a, size_t n);
+
+// Number-theoretic-transform product (mul_ntt.cpp), at any size where
+// ntt_fits(an, bn): r := a * b (an + bn limbs), or r := a * a when b is null
+// (then bn is ignored); r overlaps no input. Scratch: 2.5 n + 3 C 64-bit
+// words (1.5 n + 3 C for squares), C the product's coefficient count (its
+// size in 64-bit words) and n the transform length, at most 1.6 C; at most 7
+// times the product's size. ntt_length(an, bn) is the power of two at or
+// above C.
+bool ntt_fits(size_t an, size_t bn) noexcept;
+size_t ntt_length(size_t an, size_t bn) noexcept;
+void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
+
+// Toom-4 (mul_toom4.cpp), balanced, n >= 16: r := a * b (2n limbs); r
+// overlaps no input. Its seven products go through mul; scratch of about
+// 3 n limbs per level.
+void toom4_mul(limb_t* r, const limb_t* a, const limb_t* b, size_t n);
 
 // The schoolbook methods on their own, at any size (for tests and tuning):
 // r := a * b with an >= bn >= 1, r := a * a; r overlaps no input.

@@ -7,6 +7,11 @@
 //   Karatsuba              three half-size products
 //   Toom-3                 five third-size products (evaluation at 0, 1, -1,
 //                          2 and infinity)
+//   Toom-4                 seven quarter-size products, balanced only
+//                          (mul_toom4.cpp)
+//   transform              number-theoretic transform over three primes
+//                          (mul_ntt.cpp), for any shape once the smaller
+//                          operand is large
 // Unbalanced products are cut into balanced pieces of the smaller operand's
 // size. All recursion works in one scratch block allocated at the top.
 #include <algorithm>
@@ -313,6 +318,14 @@ void sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
         toom3_sqr_n(r, a, n, s);
 }
 
+// Whether the transform takes an an x bn product (an >= bn), see tuning.h.
+bool ntt_preferred(size_t an, size_t bn, size_t threshold) noexcept {
+    if (bn < threshold || !ntt_fits(an, bn)) return false;
+    if (bn >= 2 * threshold) return true;
+    const size_t limbs_per_coeff = 64 / kLimbBits;
+    return (an + bn) / limbs_per_coeff * 8 >= ntt_length(an, bn) * 7;
+}
+
 size_t mul_scratch(size_t n) noexcept { return scratch_for(n, kMulKaratsubaThreshold, kMulToom3Threshold); }
 size_t sqr_scratch(size_t n) noexcept { return scratch_for(n, kSqrKaratsubaThreshold, kSqrToom3Threshold); }
 
@@ -355,6 +368,14 @@ void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
         sqr(r, a, an);
         return;
     }
+    if (ntt_preferred(an, bn, kMulNttThreshold)) {
+        mul_ntt(r, a, an, b, bn);
+        return;
+    }
+    if (an == bn && bn >= kMulToom4Threshold) {
+        toom4_mul(r, a, b, bn);
+        return;
+    }
     const auto scratch = limb_buffer(mul_scratch(bn) + (an > bn ? 2 * bn : 0));
     limb_t* const s = scratch.get();
     mul_n(r, a, b, bn, s);
@@ -381,6 +402,10 @@ void sqr(limb_t* r, const limb_t* a, size_t n) {
     if (n == 0) return;
     if (n < kSqrKaratsubaThreshold) {
         sqr_n(r, a, n, nullptr);
+        return;
+    }
+    if (ntt_preferred(n, n, kSqrNttThreshold)) {
+        mul_ntt(r, a, n, nullptr, n);
         return;
     }
     const auto scratch = limb_buffer(sqr_scratch(n));

@@ -46,6 +46,26 @@ constexpr bool kColumnKernels = false;
 constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 40 : kColumnKernels ? 160 : 40;
 // Balanced products of at least this many limbs use Toom-3. (tune_mul)
 constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : kColumnKernels ? 400 : 160;
+// Balanced products of at least this many limbs use Toom-4 (mul_toom4.cpp)
+// below the transform's sizes; squares stay with Toom-3. (tune_toom4_mul
+// rows, the dispatch run with this threshold out of reach.)
+constexpr size_t kMulToom4Threshold = 600;
+// Products whose smaller operand has at least this many limbs, and squares
+// of at least this many, use the number-theoretic transform (mul_ntt.cpp),
+// up to twice the size only where the coefficients fill at least 7/8 of the
+// power-of-two transform (Toom-3 and Toom-4 grow smoothly, the transform in
+// steps).
+// (tune_ntt_mul and tune_ntt_sqr rows, run with these thresholds out of
+// reach: Toom-4 and Toom-3 squaring in the dispatch rows.)
+// Without a 64 x 64-bit product (32-bit targets) each transform step costs
+// four multiplications, hence the larger size there.
+#if defined(__SIZEOF_INT128__)
+constexpr size_t kMulNttThreshold = kLimbBits == 64 ? 7000 : 14000;
+constexpr size_t kSqrNttThreshold = kLimbBits == 64 ? 3500 : 7000;
+#else
+constexpr size_t kMulNttThreshold = 16000;
+constexpr size_t kSqrNttThreshold = 16000;
+#endif
 // Squares of at least this many limbs use the dedicated schoolbook squaring;
 // below it the plain product is faster. (tune_sqr; with the column kernels
 // the product of a by a keeps up with the square to about 48 limbs, where

@@ -1,0 +1,481 @@
+// Huge products by number-theoretic transform over three word-size primes.
+//
+// The operands are cut into 64-bit coefficients (one 64-bit limb, or two
+// 32-bit ones) and their cyclic convolution of length N = 2^k at or above
+// the product's coefficient count (or of length N/2 and a short one for the
+// top coefficients, see Plan) is computed modulo three primes p = c 2^46 + 1
+// between 2^61 and 2^62. Every coefficient of the product of the
+// polynomials is below min(an, bn) 2^128 < p1 p2 p3 (about 2^184, an and bn
+// counted in coefficients here), so the Chinese remainder
+// theorem (Garner's form) gives it exactly; the coefficients, three words
+// each, are then added at their word offsets.
+//
+// Per prime: forward transforms by decimation in frequency (natural order
+// in, bit-reversed out), the pointwise product, and the inverse by decimation
+// in time (bit-reversed in, natural out), so no permutation pass is needed.
+// Both transforms recurse on quarters until a block fits the cache and run
+// the stages there, two radix-2 stages per pass over the data.
+//
+// Arithmetic mod p (p < 2^62, so 4p fits a word): the butterflies use
+// Harvey's lazy reduction (values kept in [0, 2p) or [0, 4p), "Faster
+// arithmetic for number-theoretic transforms", 2014) and Montgomery
+// multiplication by twiddles held in Montgomery form, which needs no
+// division to set up: t = hi(x w) - hi(m p) + p with m = lo(x w) p^-1 mod
+// 2^64 lies in [0, 2p) whenever x w < p 2^64.
+//
+// Scratch: one transform-length array per operand, N/2 twiddles and the
+// residues of the three primes (an + bn words each), freed on return.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "bignum/limbs.h"
+
+namespace zelph::limbs {
+
+namespace {
+
+using u64 = uint64_t;
+
+// ---- 64 x 64 -> 128-bit products -------------------------------------------------
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 u128;
+inline u64 mul_hi(u64 a, u64 b) noexcept { return static_cast<u64>((u128(a) * b) >> 64); }
+inline void mul_wide(u64 a, u64 b, u64& lo, u64& hi) noexcept {
+    const u128 p = u128(a) * b;
+    lo = static_cast<u64>(p);
+    hi = static_cast<u64>(p >> 64);
+}
+#else
+// Four 32 x 32-bit products (32-bit targets).
+inline void mul_wide(u64 a, u64 b, u64& lo, u64& hi) noexcept {
+    const u64 a0 = uint32_t(a), a1 = a >> 32, b0 = uint32_t(b), b1 = b >> 32;
+    const u64 p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const u64 mid = (p00 >> 32) + uint32_t(p01) + uint32_t(p10);
+    lo = (mid << 32) | uint32_t(p00);
+    hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+}
+inline u64 mul_hi(u64 a, u64 b) noexcept {
+    u64 lo, hi;
+    mul_wide(a, b, lo, hi);
+    return hi;
+}
+#endif
+
+// ---- One prime -------------------------------------------------------------------
+
+struct Prime {
+    u64 p;
+    u64 generator;  // a primitive root mod p
+};
+
+// p = c 2^46 + 1 with 2^61 < p < 2^62; 2^46 divides p - 1, far beyond any
+// transform length an address space allows.
+constexpr std::array<Prime, 3> kPrimes{{
+    {0x3fffc00000000001, 11},
+    {0x3fffbe0000000001, 3},
+    {0x3fff840000000001, 19},
+}};
+constexpr unsigned kTwoAdicity = 46;
+
+// Arithmetic modulo one prime p, Montgomery radix R = 2^64.
+struct Field {
+    u64 p, p2;   // p, 2p
+    u64 pinv;    // p^-1 mod 2^64
+    u64 r1, r2;  // R mod p, R^2 mod p
+
+    explicit Field(u64 prime) noexcept : p(prime), p2(2 * prime) {
+        u64 inv = prime;  // Newton: correct to 3 bits, doubling each step
+        for (int i = 0; i < 5; ++i) inv *= 2 - prime * inv;
+        pinv = inv;
+        r1 = (0 - prime) % prime;
+        // R^2 = R * R: doubling R mod p 64 times.
+        u64 x = r1;
+        for (int i = 0; i < 64; ++i) {
+            x = x >= p - x ? x - (p - x) : x + x;
+        }
+        r2 = x;
+    }
+
+    // x y / R mod p in [0, 2p), for x y < p R.
+    u64 mont(u64 x, u64 y) const noexcept {
+        u64 lo, hi;
+        mul_wide(x, y, lo, hi);
+        const u64 m = lo * pinv;
+        return hi - mul_hi(m, p) + p;
+    }
+    // [0, 2p) -> [0, p)
+    u64 reduce(u64 x) const noexcept { return x >= p ? x - p : x; }
+    // x mod p in [0, p) for any word x (8p > 2^64).
+    u64 full(u64 x) const noexcept {
+        if (x >= 2 * p2) x -= 2 * p2;
+        if (x >= p2) x -= p2;
+        return reduce(x);
+    }
+    u64 to_mont(u64 x) const noexcept { return reduce(mont(x, r2)); }         // x R mod p
+    u64 mont_mul(u64 x, u64 y) const noexcept { return reduce(mont(x, y)); }  // both in Montgomery form
+    u64 mont_pow(u64 x, u64 e) const noexcept {                               // x^e, Montgomery form
+        u64 acc = r1;
+        for (; e != 0; e >>= 1) {
+            if (e & 1) acc = mont_mul(acc, x);
+            x = mont_mul(x, x);
+        }
+        return acc;
+    }
+};
+
+// Transforms of blocks up to this many words (32 KiB) run stage by stage,
+// two radix-2 stages at a time; larger ones do their top two stages and
+// then each quarter in turn.
+constexpr size_t kBlockWords = size_t(1) << 12;
+
+// One transform length N and one prime: the twiddles w^j (j < N/2, w of
+// order N) in Montgomery form, so that f.mont(y, w[k]) = y w^k.
+struct Transform {
+    Field f;
+    size_t n;
+    const u64* w;  // N/2 twiddles
+
+    // Forward, decimation in frequency, on a block of `len` words of the
+    // whole transform; values in [0, 2p) stay in [0, 2p).
+    void forward(u64* a, size_t len) const noexcept {
+        if (len > kBlockWords) {
+            const size_t q = len / 4;
+            dif4(a, q, n / len);
+            for (size_t i = 0; i < 4; ++i) forward(a + i * q, q);
+            return;
+        }
+        size_t m = len;
+        for (; m >= 4; m /= 4)
+            for (size_t s = 0; s < len; s += m) dif4(a + s, m / 4, n / m);
+        if (m == 2)
+            for (size_t s = 0; s < len; s += 2) add_sub_2p(a + s);
+    }
+
+    // Inverse (without the 1/N), decimation in time: values in [0, 4p) in,
+    // [0, 4p) out.
+    void inverse(u64* a, size_t len) const noexcept {
+        if (len > kBlockWords) {
+            const size_t q = len / 4;
+            for (size_t i = 0; i < 4; ++i) inverse(a + i * q, q);
+            dit4(a, q, n / len);
+            return;
+        }
+        size_t m = 4;
+        if (std::countr_zero(len) % 2 != 0) {
+            for (size_t s = 0; s < len; s += 2) add_sub_4p(a + s);
+            m = 8;
+        }
+        for (; m <= len; m *= 4)
+            for (size_t s = 0; s < len; s += m) dit4(a + s, m / 4, n / m);
+    }
+
+private:
+    // Last forward stage of length 2: (x, y) -> (x + y, x - y), in [0, 2p).
+    void add_sub_2p(u64* a) const noexcept {
+        const u64 p2 = f.p2, x = a[0], y = a[1];
+        const u64 s = x + y, d = x - y + p2;
+        a[0] = s >= p2 ? s - p2 : s;
+        a[1] = d >= p2 ? d - p2 : d;
+    }
+    // First inverse stage of length 2: inputs in [0, 4p).
+    void add_sub_4p(u64* a) const noexcept {
+        const u64 p2 = f.p2;
+        u64 x = a[0], y = a[1];
+        x = x >= p2 ? x - p2 : x;
+        y = y >= p2 ? y - p2 : y;
+        a[0] = x + y;
+        a[1] = x - y + p2;
+    }
+
+    // Two radix-2 stages of a block of 4q words, twiddle index stride s:
+    // the stage of distance 2q (twiddles w^(j s), w^((j + q) s)), then the
+    // stages of distance q in both halves (w^(2 j s)).
+    void dif4(u64* a, size_t q, size_t s) const noexcept {
+        // Locals, so the stores through a cannot make the compiler reload them.
+        const Field f = this->f;
+        const u64 p2 = f.p2;
+        const u64* const w = this->w;
+        u64* const a1 = a + q;
+        u64* const a2 = a + 2 * q;
+        u64* const a3 = a + 3 * q;
+        auto sum = [p2](u64 x, u64 y) {
+            const u64 t = x + y;
+            return t >= p2 ? t - p2 : t;
+        };
+        for (size_t j = 0; j < q; ++j) {
+            const u64 x0 = a[j], x1 = a1[j], x2 = a2[j], x3 = a3[j];
+            const size_t i1 = j * s, i2 = (j + q) * s, i3 = 2 * j * s;
+            const u64 y0 = sum(x0, x2), y1 = sum(x1, x3);
+            const u64 y2 = f.mont(x0 - x2 + p2, w[i1]);
+            const u64 y3 = f.mont(x1 - x3 + p2, w[i2]);
+            a[j] = sum(y0, y1);
+            a1[j] = f.mont(y0 - y1 + p2, w[i3]);
+            a2[j] = sum(y2, y3);
+            a3[j] = f.mont(y2 - y3 + p2, w[i3]);
+        }
+    }
+
+    // The inverse of dif4 (up to the factor 4): the stages of distance q
+    // with w^-(2 j s), then the stage of distance 2q with w^-(j s) and
+    // w^-((j + q) s). For k > 0, w^-k = -w^(N/2 - k): the sum and the
+    // difference of a butterfly swap; k = 0 only at j = 0.
+    void dit4(u64* a, size_t q, size_t s) const noexcept {
+        const Field f = this->f;
+        const u64 p2 = f.p2;
+        const u64* const w = this->w;
+        const size_t half = n / 2;
+        u64* const a1 = a + q;
+        u64* const a2 = a + 2 * q;
+        u64* const a3 = a + 3 * q;
+        auto low = [p2](u64 x) { return x >= p2 ? x - p2 : x; };
+        // (x, y) -> (x + y w^-k, x - y w^-k), k > 0
+        auto bf = [&](u64& x, u64& y, size_t k) {
+            const u64 xr = low(x);
+            const u64 t = f.mont(y, w[half - k]);
+            x = xr - t + p2;
+            y = xr + t;
+        };
+        auto bf1 = [&](u64& x, u64& y) {  // k = 0
+            const u64 xr = low(x), yr = low(y);
+            x = xr + yr;
+            y = xr - yr + p2;
+        };
+        {
+            u64 x0 = a[0], x1 = a1[0], x2 = a2[0], x3 = a3[0];
+            bf1(x0, x1);
+            bf1(x2, x3);
+            bf1(x0, x2);
+            bf(x1, x3, q * s);
+            a[0] = x0, a1[0] = x1, a2[0] = x2, a3[0] = x3;
+        }
+        for (size_t j = 1; j < q; ++j) {
+            u64 x0 = a[j], x1 = a1[j], x2 = a2[j], x3 = a3[j];
+            bf(x0, x1, 2 * j * s);
+            bf(x2, x3, 2 * j * s);
+            bf(x0, x2, j * s);
+            bf(x1, x3, (j + q) * s);
+            a[j] = x0, a1[j] = x1, a2[j] = x2, a3[j] = x3;
+        }
+    }
+};
+
+// Twiddles of order N for one prime, in Montgomery form, into w[0 .. N/2).
+void make_twiddles(const Field& f, u64 generator, size_t n, u64* w) noexcept {
+    const u64 g = f.to_mont(generator);
+    const u64 root = f.mont_pow(g, (f.p - 1) / n);  // order exactly N
+    u64 x = f.r1;
+    for (size_t j = 0; j < n / 2; ++j, x = f.mont_mul(x, root)) w[j] = x;
+}
+
+// Limbs per 64-bit coefficient: 1, or 2 with 32-bit limbs.
+constexpr size_t kLimbsPerCoeff = 64 / kLimbBits;
+
+// Number of 64-bit coefficients of an operand of `count` limbs.
+constexpr size_t coeffs_of(size_t count) noexcept { return (count + kLimbsPerCoeff - 1) / kLimbsPerCoeff; }
+
+// t[0 .. len) := coefficients first, first + 1, ... of a mod p (in [0, 2p)),
+// zero-padded.
+void load(const Field& f, u64* t, size_t len, const limb_t* a, size_t an, size_t first) noexcept {
+    const size_t count = coeffs_of(an) - first;
+    if constexpr (kLimbsPerCoeff == 1) {
+        for (size_t i = 0; i < count; ++i) t[i] = f.full(a[first + i]);
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            const size_t k = 2 * (first + i);
+            t[i] = f.full(u64(a[k]) | (k + 1 < an ? u64(a[k + 1]) << 32 : 0));
+        }
+    }
+    std::fill(t + count, t + len, u64(0));
+}
+
+// One operand of a convolution: its limbs and the first coefficient taken.
+struct Part {
+    const limb_t* a;
+    size_t an, first;
+};
+
+// out[0 .. outn) := the cyclic convolution of length len (a power of two
+// dividing the transform's N) of the parts a and b (b.a null: a squared),
+// mod p in [0, p). out may be ta.
+void cyclic(const Transform& tr, size_t len, Part a, Part b, u64* ta, u64* tb, u64* out, size_t outn) {
+    const Field& f = tr.f;
+    load(f, ta, len, a.a, a.an, a.first);
+    tr.forward(ta, len);
+    // 1/len R^2 in Montgomery form scales the pointwise products:
+    // mont(mont(x, y), k) = x y / len.
+    const u64 inv_len = f.mont_pow(f.to_mont((f.p + 1) / 2), std::countr_zero(len));  // Montgomery form
+    const u64 k = f.mont_mul(inv_len, f.r2);
+    if (b.a != nullptr) {
+        load(f, tb, len, b.a, b.an, b.first);
+        tr.forward(tb, len);
+        for (size_t i = 0; i < len; ++i) ta[i] = f.mont(f.mont(ta[i], tb[i]), k);
+    } else {
+        for (size_t i = 0; i < len; ++i) ta[i] = f.mont(f.mont(ta[i], ta[i]), k);
+    }
+    tr.inverse(ta, len);
+    for (size_t i = 0; i < outn; ++i) {
+        const u64 x = ta[i];
+        out[i] = f.reduce(x >= f.p2 ? x - f.p2 : x);
+    }
+}
+
+// How a product of acn x bcn coefficients (cn = acn + bcn - 1 of them) is
+// convolved. Plainly: one cyclic convolution of length bit_ceil(cn). When cn
+// is a little above a power of two M and both operands fit M words, a
+// length-M convolution gives c[k] + c[k + M] for k < L = cn - M and c[k]
+// above; the top coefficients c[M .. cn) come only from the top L
+// coefficients of each operand (indices from i0 and j0), whose product, by a
+// convolution of length h >= 2L - 1 at most M/2, is subtracted out. That
+// costs 1.5 M-length transforms instead of 2.
+struct Plan {
+    size_t acn, bcn, cn, n, h, i0, j0;
+
+    static Plan make(size_t an, size_t bn) noexcept {
+        Plan s{coeffs_of(an), coeffs_of(bn), 0, 0, 0, 0, 0};
+        s.cn = s.acn + s.bcn - 1;
+        s.n = std::bit_ceil(s.cn);
+        const size_t m = s.n / 2;
+        if (m >= 4 && s.acn <= m && s.bcn <= m) {
+            const size_t l = s.cn - m;
+            const size_t h = std::bit_ceil(2 * l - 1);
+            if (h <= m / 2) {
+                s.n = m;
+                s.h = h;
+                s.i0 = m + 1 - s.bcn;
+                s.j0 = m + 1 - s.acn;
+            }
+        }
+        return s;
+    }
+};
+
+// The residues mod p of the cn coefficients of the product of a and b (or
+// of a squared when b is null) into out[0 .. cn), in [0, p). ta and tb hold
+// plan.n words, w plan.n / 2.
+void residues(const Prime& prime, const Plan& plan, const limb_t* a, size_t an, const limb_t* b, size_t bn,
+              u64* ta, u64* tb, u64* w, u64* out) {
+    const Field f(prime.p);
+    const size_t n = plan.n;
+    make_twiddles(f, prime.generator, n, w);
+    const Transform tr{f, n, w};
+    if (plan.h == 0) {
+        cyclic(tr, n, {a, an, 0}, {b, bn, 0}, ta, tb, out, plan.cn);
+        return;
+    }
+    const size_t l = plan.cn - n;
+    // Top part: its coefficient t is c[i0 + j0 + t] = c[n + t - (l - 1)].
+    cyclic(tr, plan.h, {a, an, plan.i0}, {b, bn, plan.j0}, ta, tb, ta, 2 * l - 1);
+    std::copy(ta + l - 1, ta + 2 * l - 1, out + n);
+    cyclic(tr, n, {a, an, 0}, {b, bn, 0}, ta, tb, out, n);
+    for (size_t k = 0; k < l; ++k) {
+        const u64 z = out[k], c = out[k + n];
+        out[k] = z >= c ? z - c : z + f.p - c;
+    }
+}
+
+// Garner's constants: x = x1 + p1 (x2 + p2 x3) with
+//   x2 = (r2 - x1) / p1 mod p2,  x3 = ((r3 - x1) / p1 - x2) / p2 mod p3.
+struct Crt {
+    Field f2{kPrimes[1].p}, f3{kPrimes[2].p};
+    u64 inv_p1_2, inv_p1_3, inv_p2_3;  // Montgomery form
+
+    Crt() noexcept {
+        const u64 p1 = kPrimes[0].p, p2 = kPrimes[1].p;
+        inv_p1_2 = inverse(f2, p1);
+        inv_p1_3 = inverse(f3, p1);
+        inv_p2_3 = inverse(f3, p2);
+    }
+    // x^-1 (Fermat), Montgomery form.
+    static u64 inverse(const Field& f, u64 x) noexcept { return f.mont_pow(f.to_mont(f.full(x)), f.p - 2); }
+};
+
+// r[0 .. rn) := sum of the coefficients c[i] B^i (64-bit B) given by their
+// residues; r is 64-bit words (limb pairs in 32-bit builds).
+void recombine(const u64* r1, const u64* r2, const u64* r3, size_t cn, limb_t* r, size_t rn) noexcept {
+    const Crt c;
+    const u64 p1 = kPrimes[0].p, p2 = kPrimes[1].p, p3 = kPrimes[2].p;
+    u64 acc0 = 0, acc1 = 0, acc2 = 0;  // pending sum at word i, i + 1, i + 2
+    auto put = [&](size_t i, u64 word) {
+        if constexpr (kLimbsPerCoeff == 1) {
+            r[i] = word;
+        } else {
+            if (2 * i < rn) r[2 * i] = static_cast<limb_t>(word);
+            if (2 * i + 1 < rn) r[2 * i + 1] = static_cast<limb_t>(word >> 32);
+        }
+    };
+    const size_t words = coeffs_of(rn);
+    for (size_t i = 0; i < words; ++i) {
+        if (i < cn) {
+            const u64 x1 = r1[i];
+            const u64 x1_2 = x1 >= p2 ? x1 - p2 : x1;  // p1 < 2 p2
+            const u64 x1_3 = x1 >= p3 ? x1 - p3 : x1;
+            const u64 d2 = r2[i] >= x1_2 ? r2[i] - x1_2 : r2[i] + p2 - x1_2;
+            const u64 x2 = c.f2.mont_mul(d2, c.inv_p1_2);
+            const u64 d3 = r3[i] >= x1_3 ? r3[i] - x1_3 : r3[i] + p3 - x1_3;
+            const u64 y3 = c.f3.mont_mul(d3, c.inv_p1_3);
+            const u64 x2_3 = x2 >= p3 ? x2 - p3 : x2;
+            const u64 e3 = y3 >= x2_3 ? y3 - x2_3 : y3 + p3 - x2_3;
+            const u64 x3 = c.f3.mont_mul(e3, c.inv_p2_3);
+            // u = x2 + p2 x3 (two words), v = x1 + p1 u (three words)
+            u64 u0, u1;
+            mul_wide(p2, x3, u0, u1);
+            u0 += x2;
+            u1 += u0 < x2;
+            u64 v0, v1, t0, v2;
+            mul_wide(p1, u0, v0, v1);
+            mul_wide(p1, u1, t0, v2);
+            v1 += t0;
+            v2 += v1 < t0;
+            v0 += x1;
+            const u64 c0 = v0 < x1;
+            v1 += c0;
+            v2 += v1 < c0;
+            // acc += v
+            acc0 += v0;
+            u64 carry = acc0 < v0;
+            acc1 += carry;
+            carry = acc1 < carry;
+            acc1 += v1;
+            carry += acc1 < v1;
+            acc2 += v2 + carry;  // the sum stays below 2^192
+        }
+        put(i, acc0);
+        acc0 = acc1;
+        acc1 = acc2;
+        acc2 = 0;
+    }
+}
+
+}  // namespace
+
+size_t ntt_length(size_t an, size_t bn) noexcept { return std::bit_ceil(coeffs_of(an) + coeffs_of(bn) - 1); }
+
+bool ntt_fits(size_t an, size_t bn) noexcept {
+    // The transform length must divide p - 1 and stay addressable with room
+    // for its arrays; the coefficient bound min(an, bn) 2^128 < p1 p2 p3
+    // holds far beyond that.
+    const size_t cn = coeffs_of(an) + coeffs_of(bn);
+    return cn <= (size_t(1) << std::min<unsigned>(kTwoAdicity, sizeof(size_t) * 8 - 6));
+}
+
+void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+    // b == nullptr squares a.
+    const bool square = b == nullptr;
+    if (square) bn = an;
+    const Plan plan = Plan::make(an, bn);
+    const size_t n = plan.n, cn = plan.cn;
+    // ta, tb (not for squares), w, and the residues of the three primes.
+    const size_t words = n + (square ? 0 : n) + n / 2 + 3 * cn;
+    const auto block = std::make_unique_for_overwrite<u64[]>(words);
+    u64* const ta = block.get();
+    u64* const tb = square ? nullptr : ta + n;
+    u64* const w = (square ? ta + n : tb + n);
+    u64* const res = w + n / 2;
+    for (size_t i = 0; i < 3; ++i) residues(kPrimes[i], plan, a, an, b, bn, ta, tb, w, res + i * cn);
+    recombine(res, res + cn, res + 2 * cn, cn, r, an + bn);
+}
+
+}  // namespace zelph::limbs

@@ -1,0 +1,201 @@
+// Toom-4 and the transform product against GMP: each on its own at small
+// and ragged sizes (where every piece size, coefficient count, odd limb count
+// and transform length shows up cheaply), through limbs::mul / limbs::sqr
+// around their thresholds, on run-heavy operands (all-ones values drive every
+// carry and the transform's coefficients to their bound), and at a few
+// million bits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "arith_oracle.h"
+#include "bignum/bignum.h"
+#include "bignum/limbs.h"
+#include "bignum/tuning.h"
+
+using namespace zelph;
+using namespace zelph::limbs;
+using namespace zelph::testing;
+
+namespace {
+
+enum class Kind { random, ones, power_of_two, sparse };
+
+Limbs make(OperandSource& src, size_t n, Kind kind) {
+    Limbs a;
+    switch (kind) {
+        case Kind::random:
+            a = src.machine_limbs(n);
+            break;
+        case Kind::ones:
+            a.assign(n, ~limb_t(0));
+            break;
+        case Kind::power_of_two:
+            a.assign(n, 0);
+            a.back() = limb_t(1) << (kLimbBits - 1);
+            break;
+        case Kind::sparse:  // all-ones limbs between long zero runs
+            a.assign(n, 0);
+            for (size_t i = 0; i < n; i += 1 + src.below(97)) a[i] = ~limb_t(0);
+            a.back() |= limb_t(1);
+            break;
+    }
+    return a;
+}
+
+void expect_product(const Limbs& r, const Limbs& a, const Limbs& b, const char* what) {
+    Mpz x, y, want, got;
+    mpz_of_limbs(x, a.data(), a.size());
+    mpz_of_limbs(y, b.data(), b.size());
+    mpz_mul(want, x, y);
+    mpz_of_limbs(got, r.data() + 1, a.size() + b.size());
+    ASSERT_EQ(mpz_cmp(got, want), 0) << what << ' ' << a.size() << " x " << b.size();
+}
+
+// r := a * b through `product` into a guarded buffer; checks the guards.
+template <class F>
+Limbs guarded_product(size_t rn, F product) {
+    Limbs r(rn + 2, 0x5A5A);
+    product(r.data() + 1);
+    EXPECT_EQ(r[0], limb_t(0x5A5A)) << "wrote below the product";
+    EXPECT_EQ(r[rn + 1], limb_t(0x5A5A)) << "wrote above the product";
+    return r;
+}
+
+void check_ntt(const Limbs& a, const Limbs& b) {
+    const Limbs r = guarded_product(
+        a.size() + b.size(), [&](limb_t* out) { mul_ntt(out, a.data(), a.size(), b.data(), b.size()); });
+    expect_product(r, a, b, "mul_ntt");
+}
+
+void check_ntt_sqr(const Limbs& a) {
+    const Limbs r =
+        guarded_product(2 * a.size(), [&](limb_t* out) { mul_ntt(out, a.data(), a.size(), nullptr, 0); });
+    expect_product(r, a, a, "mul_ntt square");
+}
+
+void check_toom4(const Limbs& a, const Limbs& b) {
+    const Limbs r =
+        guarded_product(2 * a.size(), [&](limb_t* out) { toom4_mul(out, a.data(), b.data(), a.size()); });
+    expect_product(r, a, b, "toom4_mul");
+}
+
+void check_mul(const Limbs& a, const Limbs& b) {
+    const Limbs r = guarded_product(a.size() + b.size(),
+                                    [&](limb_t* out) { mul(out, a.data(), a.size(), b.data(), b.size()); });
+    expect_product(r, a, b, "mul");
+}
+
+void check_sqr(const Limbs& a) {
+    const Limbs r = guarded_product(2 * a.size(), [&](limb_t* out) { sqr(out, a.data(), a.size()); });
+    expect_product(r, a, a, "sqr");
+}
+
+constexpr Kind kKinds[] = {Kind::random, Kind::ones, Kind::power_of_two, Kind::sparse};
+
+}  // namespace
+
+TEST(MulToom4, EverySplitOnItsOwn) {
+    // Every residue of n mod 4 (top piece of k - 3 .. k limbs), pieces from
+    // schoolbook size up to Toom-3's.
+    OperandSource src(test_seed());
+    for (const Kind kind : kKinds) {
+        for (size_t n = 16; n <= 72; ++n) check_toom4(make(src, n, kind), make(src, n, kind));
+        check_toom4(make(src, 40, kind), make(src, 40, Kind::ones));
+        for (const size_t n : {size_t(161), size_t(322), size_t(803), size_t(1202)})
+            check_toom4(make(src, n, kind), make(src, n, Kind::ones));
+    }
+}
+
+TEST(MulToom4, AroundTheThreshold) {
+    OperandSource src(test_seed());
+    const size_t t = kMulToom4Threshold;
+    for (const size_t n : {t - 1, t, t + 1, t + 2, t + 3, 4 * t + 1}) {
+        for (const Kind kind : kKinds) {
+            const Limbs a = make(src, n, kind);
+            check_mul(a, make(src, n, kind));
+            check_mul(a, a);
+            check_mul(make(src, n, kind), make(src, n - 1, kind));  // not balanced: Toom-3
+        }
+    }
+}
+
+TEST(MulNtt, SmallAndRaggedShapes) {
+    // Every transform length from 1 to 256 coefficients, odd limb counts
+    // (half a coefficient with 32-bit limbs) and lopsided shapes.
+    OperandSource src(test_seed());
+    for (const Kind kind : kKinds) {
+        for (size_t an = 1; an <= 70; ++an) {
+            for (const size_t bn : {size_t(1), size_t(2), size_t(3), an / 2 + 1, an}) {
+                if (bn > an) continue;
+                check_ntt(make(src, an, kind), make(src, bn, kind));
+            }
+            check_ntt_sqr(make(src, an, kind));
+        }
+        // In 64-bit coefficients. A little above a power of two M, with both
+        // operands within M, the top coefficients come from a second, shorter
+        // convolution: 257 x 257 (one of them), 258 x 256, 300 x 240, 320 x
+        // 320 (the longest such); 321 x 321 and 600 x 100 take one long one.
+        for (const auto& [ac, bc] : {std::pair<size_t, size_t>{513, 1},
+                                     {129, 127},
+                                     {128, 128},
+                                     {1000, 7},
+                                     {257, 257},
+                                     {258, 256},
+                                     {300, 240},
+                                     {320, 320},
+                                     {321, 321},
+                                     {600, 100}}) {
+            constexpr size_t per = 64 / kLimbBits;
+            for (size_t odd = 0; odd < per; ++odd) {  // half a coefficient on top
+                const size_t an = ac * per - odd, bn = bc * per - odd;
+                check_ntt(make(src, an, kind), make(src, bn, kind));
+                check_ntt(make(src, bn, kind), make(src, an, kind));
+                if (an == bn) check_ntt_sqr(make(src, an, kind));
+            }
+        }
+    }
+}
+
+// Sizes where limbs::mul switches: the threshold, the first size above it
+// whose coefficients fill 7/8 of the transform, and twice the threshold.
+std::vector<size_t> switch_sizes(size_t t) {
+    size_t fill = t;
+    while ((2 * fill) / (64 / kLimbBits) * 8 < ntt_length(fill, fill) * 7) ++fill;
+    std::vector<size_t> sizes;
+    for (const size_t c : {t, fill, 2 * t})
+        for (const size_t n : {c - 1, c, c + 1}) sizes.push_back(n);
+    return sizes;
+}
+
+TEST(MulNtt, AroundTheThreshold) {
+    OperandSource src(test_seed());
+    const std::vector<size_t> mul_sizes = switch_sizes(kMulNttThreshold);
+    for (size_t i = 0; i < mul_sizes.size(); ++i) {
+        const size_t n = mul_sizes[i];
+        for (const Kind kind : kKinds) {
+            const Limbs a = make(src, n, kind);
+            check_mul(a, make(src, n, kind));
+            if (i >= 3 || (kind != Kind::random && kind != Kind::ones)) continue;
+            // Unbalanced at the threshold: the longer operand in chunks
+            // below it, in one transform from it.
+            check_mul(make(src, 5 * n + 3, kind), a);
+            check_mul(make(src, 2 * n + 1, Kind::ones), make(src, n, kind));
+        }
+    }
+    for (const size_t n : switch_sizes(kSqrNttThreshold))
+        for (const Kind kind : kKinds) check_sqr(make(src, n, kind));
+}
+
+TEST(MulNtt, MillionsOfBits) {
+    // Full carries through the recombination (all-ones squared), and random
+    // operands across transform lengths 2^16 .. 2^17 words.
+    OperandSource src(test_seed());
+    const size_t n = (size_t(1) << 22) / kLimbBits;  // 2^22 bits
+    check_sqr(make(src, n, Kind::ones));
+    check_mul(make(src, n, Kind::ones), make(src, n - 1, Kind::ones));
+    check_mul(make(src, n + 1, Kind::random), make(src, n / 3, Kind::random));
+    check_sqr(make(src, 3 * n / 4, Kind::sparse));
+}
