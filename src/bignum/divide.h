@@ -109,6 +109,17 @@ inline limb_t div_3by2(limb_t& r1, limb_t& r0, limb_t n2, limb_t n1, limb_t n0, 
 // limbs of n, the limbs above are cleared.
 limb_t div_schoolbook(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t dn, limb_t v);
 
+// Limbs of scratch for divrem_in_place: room for the working copies of the
+// dividend (an + 1 limbs) and the divisor (bn), then bn for the divide and
+// conquer.
+constexpr size_t divrem_scratch(size_t an, size_t bn) noexcept { return an + 1 + 2 * bn; }
+
+// divrem on working copies: q := n div d (an - bn + 1 limbs), r := n mod d
+// (bn limbs), for n (an limbs in storage of an + 1) and d (bn >= 1 limbs,
+// top limb not zero), an >= bn; both copies are overwritten. tp: bn limbs of
+// scratch. q and r overlap nothing else.
+void divrem_in_place(limb_t* q, limb_t* r, limb_t* n, size_t an, limb_t* d, size_t bn, limb_t* tp);
+
 // A single-limb divisor prepared once: shift, normalised value, reciprocal.
 struct Divisor1 {
     constexpr explicit Divisor1(limb_t d) noexcept

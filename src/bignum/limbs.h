@@ -59,6 +59,23 @@ Bytes to_bytes(const limb_t* a, size_t n, size_t words);
 // a trimmed: no zero 32-bit limb on top, zero as one zero limb.
 Bytes to_bytes_trimmed(const limb_t* a, size_t n);
 
+// Byte length of to_bytes_trimmed(a, n).
+size_t trimmed_bytes(const limb_t* a, size_t n) noexcept;
+
+// Whether dst can take a result of `bytes` bytes in its own storage: it has
+// the room, and no more than twice that (so a register does not keep a huge
+// buffer for a small number).
+bool fits_in_place(const Bytes& dst, size_t bytes) noexcept;
+
+// dst := to_bytes_trimmed(a, n) in dst's own storage; only where
+// fits_in_place(dst, trimmed_bytes(a, n)): then nothing is allocated.
+void store_trimmed(Bytes& dst, const limb_t* a, size_t n) noexcept;
+
+// dst := to_bytes_trimmed(a, n), in dst's storage where it fits, else in a
+// new string; dst is unchanged when that allocation fails. a must not lie in
+// dst.
+void assign_trimmed(Bytes& dst, const limb_t* a, size_t n);
+
 // Count of limbs without the zero limbs at the top (0 for zero).
 size_t normalized_size(const limb_t* a, size_t n) noexcept;
 

@@ -414,7 +414,8 @@ void z_Mul(BytesView a, BytesView b, Bytes& r) {
     } else {
         mul(p, x, xn, y, yn);
     }
-    r = to_bytes_trimmed(p, xn + yn);
+    // The sources are read: the product may go into their register.
+    assign_trimmed(r, p, xn + yn);
 }
 
 }  // namespace zelph
