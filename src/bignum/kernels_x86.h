@@ -7,7 +7,8 @@
 // mul_1 / addmul_1 / submul_1 (the *_adx loops): MULX (BMI2) and the two
 // independent carry chains of ADCX/ADOX (ADX), so the carry of the low halves
 // and the carry of the accumulation run side by side. Only called on
-// processors that have both (kernels.cpp chooses).
+// processors that have both (kernels.cpp chooses). The schoolbook product and
+// square run their rows on these loops directly.
 #pragma once
 
 #include "bignum/kernels_engine.h"
@@ -169,6 +170,55 @@ inline limb_t mul_1_loop(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcep
         : "cc", "memory");
     return hi_prev;
 }
+// r[0 .. 2n) := 2 r + sum a[i]^2 B^(2i), n >= 1, for r holding the cross
+// products of a square (the result fits 2n limbs). The doubling runs on CF
+// (ADCX of a limb to itself shifts the top bit of the limb below in), the
+// squares on OF.
+inline void sqr_diagonal_loop(limb_t* r, const limb_t* a, size_t n) noexcept {
+    limb_t lo, hi, t0, t1;
+    __asm__ volatile(
+        "xor %k[lo], %k[lo]\n"  // CF := OF := 0
+        "1:\n\t"
+        "mov (%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[lo], %[hi]\n\t"
+        "mov (%[r]), %[t0]\n\t"
+        "mov 8(%[r]), %[t1]\n\t"
+        "adcx %[t0], %[t0]\n\t"
+        "adcx %[t1], %[t1]\n\t"
+        "adox %[lo], %[t0]\n\t"
+        "adox %[hi], %[t1]\n\t"
+        "mov %[t0], (%[r])\n\t"
+        "mov %[t1], 8(%[r])\n\t"
+        "lea 8(%[a]), %[a]\n\t"
+        "lea 16(%[r]), %[r]\n\t"
+        "lea -1(%%rcx), %%rcx\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        : [lo] "=&r"(lo), [hi] "=&r"(hi), [t0] "=&r"(t0), [t1] "=&r"(t1), [a] "+r"(a), [r] "+r"(r), "+c"(n)
+        :
+        : "rdx", "cc", "memory");
+}
+
+// The schoolbook product and square on the loops above, without a dispatch
+// per row (kernels.cpp; the arguments as mul_basecase / sqr_basecase).
+inline void mul_basecase_adx(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept {
+    r[an] = mul_1_loop(r, a, an, b[0]);
+    for (size_t j = 1; j < bn; ++j) r[an + j] = addmul_1_loop(r + j, a, an, b[j]);
+}
+
+inline void sqr_basecase_adx(limb_t* r, const limb_t* a, size_t n) noexcept {
+    // Cross products a[i] a[j], i < j, once: row i adds a[i] * a[i+1 .. n).
+    r[0] = 0;
+    r[2 * n - 1] = 0;
+    if (n > 1) {
+        r[n] = mul_1_loop(r + 1, a + 1, n - 1, a[0]);
+        for (size_t i = 1; i + 1 < n; ++i)
+            r[n + i] = addmul_1_loop(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    }
+    sqr_diagonal_loop(r, a, n);
+}
+
 // r := a + b (or a - b) over n >= 1 limbs with one carry chain; DEC and LEA
 // leave the carry flag alone between the limbs. Returns the carry out.
 #define ZELPH_ADDSUB_N_ASM(OP)                                                                      \

@@ -8,7 +8,8 @@
 //   Toom-3                 five third-size products (evaluation at 0, 1, -1,
 //                          2 and infinity)
 // Unbalanced products are cut into balanced pieces of the smaller operand's
-// size. All recursion works in one scratch block allocated at the top.
+// size. All recursion works in one scratch block allocated at the top. The
+// schoolbook methods live with the kernel engines (kernels.cpp).
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -21,29 +22,6 @@ namespace zelph {
 namespace limbs {
 
 namespace {
-
-// ---- Schoolbook ----------------------------------------------------------------
-
-// r (2n limbs, holding the sum C of the cross products a[i] a[j], i < j, with
-// r[0] = r[2n - 1] = 0) := 2 C + sum a[i]^2 B^(2i), doubling and adding the
-// diagonal in one pass.
-inline void sqr_double_add_diagonal(limb_t* r, const limb_t* a, size_t n) noexcept {
-    limb_t shifted_in = 0;  // the top bit of the limb below, doubled into this one
-    limb_t carry = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const dlimb_t sq = dlimb_t(a[i]) * a[i];
-        const limb_t c0 = r[2 * i], c1 = r[2 * i + 1];
-        const limb_t d0 = (c0 << 1) | shifted_in;
-        const limb_t d1 = (c1 << 1) | (c0 >> (kLimbBits - 1));
-        shifted_in = c1 >> (kLimbBits - 1);
-        const dlimb_t lo = dlimb_t(d0) + static_cast<limb_t>(sq) + carry;
-        r[2 * i] = static_cast<limb_t>(lo);
-        const dlimb_t hi =
-            dlimb_t(d1) + static_cast<limb_t>(sq >> kLimbBits) + static_cast<limb_t>(lo >> kLimbBits);
-        r[2 * i + 1] = static_cast<limb_t>(hi);
-        carry = static_cast<limb_t>(hi >> kLimbBits);
-    }
-}
 
 // ---- Scratch sizes -------------------------------------------------------------
 
@@ -316,22 +294,6 @@ size_t mul_scratch(size_t n) noexcept { return scratch_for(n, kMulKaratsubaThres
 size_t sqr_scratch(size_t n) noexcept { return scratch_for(n, kSqrKaratsubaThreshold, kSqrToom3Threshold); }
 
 }  // namespace
-
-void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept {
-    r[an] = mul_1(r, a, an, b[0]);
-    for (size_t j = 1; j < bn; ++j) r[an + j] = addmul_1(r + j, a, an, b[j]);
-}
-
-void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept {
-    // Cross products a[i] a[j], i < j, once: row i adds a[i] * a[i+1 .. n).
-    r[0] = 0;
-    r[2 * n - 1] = 0;
-    if (n > 1) {
-        r[n] = mul_1(r + 1, a + 1, n - 1, a[0]);
-        for (size_t i = 1; i + 1 < n; ++i) r[n + i] = addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
-    }
-    sqr_double_add_diagonal(r, a, n);
-}
 
 void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
     // Outside the contract, but cheap to make safe: the longer operand first,
