@@ -120,6 +120,48 @@ constexpr size_t divrem_scratch(size_t an, size_t bn) noexcept { return an + 1 +
 // scratch. q and r overlap nothing else.
 void divrem_in_place(limb_t* q, limb_t* r, limb_t* n, size_t an, limb_t* d, size_t bn, limb_t* tp);
 
+// The loop of div_schoolbook on a given multiply-subtract kernel (for n >= 1
+// limbs); kernels.cpp runs it on the engine's own loop.
+template <limb_t (*SubMul1)(limb_t*, const limb_t*, size_t, limb_t) noexcept>
+limb_t div_schoolbook_on(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t dn, limb_t v) noexcept {
+    limb_t qh = 0;
+    if (cmp(n + nn - dn, d, dn) >= 0) {
+        sub_n(n + nn - dn, n + nn - dn, d, dn);
+        qh = 1;
+    }
+    const limb_t d1 = d[dn - 1];
+    const limb_t d0 = d[dn - 2];
+    for (size_t j = nn - dn; j-- > 0;) {
+        limb_t* w = n + j;  // window of dn + 1 limbs, w[dn] the top, below d
+        const limb_t n2 = w[dn];
+        const limb_t n1 = w[dn - 1];
+        limb_t qhat;
+        if (n2 == d1 && n1 == d0) [[unlikely]] {
+            // The 3-by-2 step needs <n2, n1> below <d1, d0>; here the
+            // quotient limb is exactly B - 1.
+            qhat = ~limb_t(0);
+            SubMul1(w, d, dn, qhat);
+        } else {
+            limb_t r1, r0;
+            qhat = div_3by2(r1, r0, n2, n1, w[dn - 2], d1, d0, v);
+            const limb_t cy = dn > 2 ? SubMul1(w, d, dn - 2, qhat) : 0;
+            const limb_t cy1 = r0 < cy;
+            r0 -= cy;
+            const limb_t cy2 = r1 < cy1;
+            r1 -= cy1;
+            w[dn - 2] = r0;
+            w[dn - 1] = r1;
+            if (cy2 != 0) [[unlikely]] {
+                add_n(w, w, d, dn);
+                --qhat;
+            }
+        }
+        w[dn] = 0;
+        q[j] = qhat;
+    }
+    return qh;
+}
+
 // A single-limb divisor prepared once: shift, normalised value, reciprocal.
 struct Divisor1 {
     constexpr explicit Divisor1(limb_t d) noexcept

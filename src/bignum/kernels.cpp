@@ -12,6 +12,8 @@
 //   add_n, sub_n  portable   x86        x86
 //   mul_1 ...     portable   portable   x86 (MULX/ADX)
 //   *_basecase    portable   portable   x86 rows, x86 diagonal of squares
+//   div_schoolbook portable  portable   x86 multiply-subtract rows
+#include "bignum/divide.h"
 #include "bignum/kernels_engine.h"
 #include "bignum/kernels_portable.h"
 #include "bignum/kernels_select.h"
@@ -116,6 +118,14 @@ void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept {
         for (size_t i = 1; i + 1 < n; ++i) r[n + i] = addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
     }
     portable::sqr_diagonal(r, a, n);
+}
+
+limb_t div_schoolbook(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t dn, limb_t v) {
+#ifdef ZELPH_KERNELS_X86_64
+    if (active == Engine::x86_64_adx) [[likely]]
+        return div_schoolbook_on<x86::submul_1_loop>(q, n, nn, d, dn, v);
+#endif
+    return div_schoolbook_on<submul_1>(q, n, nn, d, dn, v);
 }
 
 // ---- Test switch (kernels_select.h) ------------------------------------------------

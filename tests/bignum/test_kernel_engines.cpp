@@ -1,6 +1,6 @@
 // Every kernel engine this machine has, against GMP, through the dispatched
-// entry points (the linear kernels and the schoolbook product and square
-// built on them); and the engine the library loads with.
+// entry points (the linear kernels, and the schoolbook product, square and
+// division built on them); and the engine the library loads with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,6 +112,33 @@ void check_active_basecase(OperandSource& src) {
     }
 }
 
+// The schoolbook division of the active engine (its multiply-subtract rows):
+// divisors of 2 to 12 limbs, random and with a top limb pattern that makes
+// the quotient estimate B - 1 and the add-back likely.
+void check_active_division(OperandSource& src) {
+    for (size_t bn = 2; bn <= 12; ++bn) {
+        for (size_t an = bn; an <= bn + 14; ++an) {
+            for (int kind = 0; kind < 2; ++kind) {
+                Limbs a = src.machine_limbs(an), b = src.machine_limbs(bn);
+                b[bn - 1] |= limb_t(1) << (kLimbBits - 1 - an % 5);
+                if (kind == 1) {
+                    std::fill(b.begin(), b.end() - 1, limb_t(0));
+                    for (size_t i = 0; i < an; ++i) a[i] = i % 2 == 0 ? kMax : 0;
+                    std::copy(b.end() - 1, b.end(), a.end() - 1);
+                }
+                Limbs q(an - bn + 1), r(bn);
+                divrem(q.data(), r.data(), a.data(), an, b.data(), bn);
+                Mpz za, zb, wq, wr;
+                mpz_of_limbs(za, a.data(), an);
+                mpz_of_limbs(zb, b.data(), bn);
+                mpz_tdiv_qr(wq, wr, za, zb);
+                expect_value(q, wq, "divrem quotient", an);
+                expect_value(r, wr, "divrem remainder", an);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 TEST(KernelEngines, LoadsWithTheFastestEngineTheProcessorHas) {
@@ -138,6 +165,7 @@ TEST(KernelEngines, EveryAvailableEngineAgainstGmp) {
         ++ran;
         check_active_engine(src);
         check_active_basecase(src);
+        check_active_division(src);
     }
     EXPECT_GE(ran, 1);  // the portable loops always
     select_engine(best_engine());
