@@ -27,14 +27,14 @@ constexpr size_t kAddSubAsmMinLimbs = 8;
 // Products whose smaller operand has at least this many limbs use Karatsuba
 // instead of schoolbook rows. (tune_mul: schoolbook alone against the size
 // dispatch.)
-constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 40 : 40;
+constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 32 : 40;
 // Balanced products of at least this many limbs use Toom-3. (tune_mul)
 constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : 160;
 // Squares of at least this many limbs use the dedicated schoolbook squaring;
 // below it the plain product is faster. (tune_sqr)
 constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : 8;
 // Squares of at least this many limbs use Karatsuba squaring. (tune_sqr)
-constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 64 : 64;
+constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 40 : 64;
 // Squares of at least this many limbs use Toom-3 squaring. (tune_sqr)
 constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 200 : 200;
 
@@ -43,7 +43,7 @@ constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 200 : 200;
 // Divisions whose divisor and quotient both have at least this many limbs
 // are split recursively (divide and conquer); the recursion also stops at
 // this size. (div/ and mod/ rows, balanced and unbalanced shapes.)
-constexpr size_t kDcDivThreshold = 32;
+constexpr size_t kDcDivThreshold = kLimbBits == 64 ? 48 : 32;
 
 // ---- Modular powers (window_pow.h) ------------------------------------------------
 

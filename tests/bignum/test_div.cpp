@@ -8,6 +8,7 @@
 #include "bignum/bignum.h"
 #include "bignum/divide.h"
 #include "bignum/limbs.h"
+#include "bignum/tuning.h"
 #include "frame/state.h"
 #include "reference_arith.h"
 #include "support/address_limit.h"
@@ -163,6 +164,23 @@ TEST(Div, DivremAgainstGmp) {
     for (const auto& s : sizes) {
         for (int k = 0; k < 3; ++k) {
             check_divrem(nonzero_top(src, s[0]), nonzero_top(src, s[1]));
+            if (HasFatalFailure()) return;
+        }
+    }
+    // The same at the threshold this build has: the recursion's halves and
+    // quarters on both sides of it.
+    const size_t t = limbs::kDcDivThreshold;
+    const size_t around[][2] = {
+        {2 * t - 1, t - 1},     {2 * t, t},     {2 * t + 1, t},         {3 * t, t + 1},
+        {4 * t - 2, 2 * t - 1}, {4 * t, 2 * t}, {4 * t + 3, 2 * t + 1}, {8 * t, 4 * t + 1}};
+    for (const auto& s : around) {
+        for (int k = 0; k < 3; ++k) {
+            Limbs a = nonzero_top(src, s[0]), b = nonzero_top(src, s[1]);
+            if (k == 2) {  // all-ones operands: every estimate at its largest
+                std::fill(a.begin(), a.end(), ~limb_t(0));
+                std::fill(b.begin(), b.end(), ~limb_t(0));
+            }
+            check_divrem(a, b);
             if (HasFatalFailure()) return;
         }
     }
