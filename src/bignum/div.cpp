@@ -177,23 +177,6 @@ void divrem(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, s
 
 namespace {
 
-// Significant 32-bit words of register bytes (whole words only).
-size_t significant_words(BytesView s) noexcept {
-    size_t w = s.size() / 4;
-    while (w > 0 && load_le32(s.data() + 4 * (w - 1)) == 0) --w;
-    return w;
-}
-
-// Sign of x - y for register bytes with xw and yw significant words.
-int compare_words(BytesView x, size_t xw, BytesView y, size_t yw) noexcept {
-    if (xw != yw) return xw < yw ? -1 : 1;
-    for (size_t i = xw; i-- > 0;) {
-        const uint32_t u = load_le32(x.data() + 4 * i), v = load_le32(y.data() + 4 * i);
-        if (u != v) return u < v ? -1 : 1;
-    }
-    return 0;
-}
-
 // A division of register operands x >= y > 0 in one block: the working
 // copies of both operands (read straight from the bytes), the quotient, the
 // remainder and the scratch of the divide and conquer.
@@ -223,10 +206,10 @@ struct RegisterDivision {
 }  // namespace
 
 void z_DivMod(BytesView a, BytesView b, Bytes& q, Bytes& r) {
-    const size_t yw = significant_words(b);
+    const size_t yw = limbs::significant_words(b);
     if (yw == 0) return;  // outside the contract: nothing is written
-    const size_t xw = significant_words(a);
-    if (compare_words(a, xw, b, yw) < 0) {
+    const size_t xw = limbs::significant_words(a);
+    if (z_IsLess(a, b) != 0) {
         Bytes rem = stored_limbs(a);
         q = one_limb(0);
         r = std::move(rem);
@@ -258,10 +241,10 @@ void z_DivMod(BytesView a, BytesView b, Bytes& q, Bytes& r) {
 }
 
 void z_Mod(BytesView a, BytesView b, Bytes& r) {
-    const size_t yw = significant_words(b);
+    const size_t yw = limbs::significant_words(b);
     if (yw == 0) return;
-    const size_t xw = significant_words(a);
-    if (compare_words(a, xw, b, yw) < 0) {
+    const size_t xw = limbs::significant_words(a);
+    if (z_IsLess(a, b) != 0) {
         r = stored_limbs(a);
         return;
     }

@@ -50,6 +50,10 @@ constexpr size_t limbs_for_bytes(size_t bytes) noexcept {
     return (bytes / 4 + kWordsPerLimb - 1) / kWordsPerLimb;
 }
 
+// The 32-bit words of s up to its highest non-zero whole word (trailing 1
+// to 3 bytes ignored).
+size_t significant_words(BytesView s) noexcept;
+
 // from_bytes into caller storage of limbs_for_bytes(s.size()) limbs.
 void load_bytes(limb_t* out, BytesView s) noexcept;
 
@@ -125,6 +129,14 @@ limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
 void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
 // r := a * a, n >= 1; r has 2n limbs and does not overlap a.
 void sqr(limb_t* r, const limb_t* a, size_t n);
+
+// mul and sqr on caller scratch (nothing allocated, nothing thrown): at least
+// mul_scratch_limbs(an, bn) / sqr_scratch_limbs(n) limbs for exactly these
+// sizes (0: none needed, scratch may be null).
+size_t mul_scratch_limbs(size_t an, size_t bn) noexcept;
+size_t sqr_scratch_limbs(size_t n) noexcept;
+void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, limb_t* scratch);
+void sqr(limb_t* r, const limb_t* a, size_t n, limb_t* scratch);
 
 // The schoolbook methods on their own, at any size (for tests and tuning):
 // r := a * b with an >= bn >= 1, r := a * a; r overlaps no input.

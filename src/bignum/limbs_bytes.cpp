@@ -46,6 +46,12 @@ namespace {
 
 }  // namespace
 
+size_t significant_words(BytesView s) noexcept {
+    size_t w = s.size() / 4;
+    while (w > 0 && load_le32(s.data() + 4 * (w - 1)) == 0) --w;
+    return w;
+}
+
 void load_bytes(limb_t* out, BytesView s) noexcept {
     const size_t words = s.size() / 4;
     const size_t n = limbs_for_bytes(s.size());

@@ -295,7 +295,52 @@ size_t sqr_scratch(size_t n) noexcept { return scratch_for(n, kSqrKaratsubaThres
 
 }  // namespace
 
-void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+namespace {
+
+// Scratch of mul_pieces for an >= bn >= 1, as its path uses it: the
+// balanced product, the piece, and the scratch of the shorter last piece.
+size_t pieces_scratch(size_t an, size_t bn) noexcept {
+    if (bn < kMulKaratsubaThreshold) return 0;
+    if (an == bn) return mul_scratch(bn);
+    const size_t len = an % bn;
+    return mul_scratch(bn) + 2 * bn + (len >= kMulKaratsubaThreshold ? pieces_scratch(bn, len) : 0);
+}
+
+// r := a * b, an >= bn >= 1, not a square, on s of pieces_scratch(an, bn).
+void mul_pieces(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, limb_t* s) {
+    if (bn < kMulKaratsubaThreshold) {
+        mul_basecase(r, a, an, b, bn);
+        return;
+    }
+    mul_n(r, a, b, bn, s);
+    if (an == bn) return;
+    // The rest of a in pieces of bn limbs, each product added at its offset.
+    limb_t* const piece = s + mul_scratch(bn);
+    for (size_t off = bn; off < an; off += bn) {
+        const size_t len = std::min(bn, an - off);
+        if (len == bn) {
+            mul_n(piece, a + off, b, bn, s);
+        } else {
+            mul_pieces(piece, b, bn, a + off, len, piece + 2 * bn);
+        }
+        // r[off .. off + bn) holds the top of the products so far.
+        std::copy(piece + bn, piece + bn + len, r + off + bn);
+        const limb_t c = add_n(r + off, r + off, piece, bn);
+        add_1(r + off + bn, r + off + bn, len, c);
+    }
+}
+
+}  // namespace
+
+size_t mul_scratch_limbs(size_t an, size_t bn) noexcept {
+    if (an < bn) std::swap(an, bn);
+    if (bn == 0) return 0;
+    return an == bn ? std::max(mul_scratch(bn), sqr_scratch_limbs(bn)) : pieces_scratch(an, bn);
+}
+
+size_t sqr_scratch_limbs(size_t n) noexcept { return n < kSqrKaratsubaThreshold ? 0 : sqr_scratch(n); }
+
+void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, limb_t* scratch) {
     // Outside the contract, but cheap to make safe: the longer operand first,
     // and an empty operand gives zero.
     if (an < bn) {
@@ -306,75 +351,63 @@ void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
         std::fill(r, r + an, limb_t(0));
         return;
     }
-    if (bn < kMulKaratsubaThreshold) {
-        mul_basecase(r, a, an, b, bn);
+    if (a == b && an == bn && bn >= kMulKaratsubaThreshold) {
+        sqr(r, a, an, scratch);
         return;
     }
-    if (a == b && an == bn) {
-        sqr(r, a, an);
+    mul_pieces(r, a, an, b, bn, scratch);
+}
+
+void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+    if (std::min(an, bn) < kMulKaratsubaThreshold) {
+        mul(r, a, an, b, bn, nullptr);
         return;
     }
-    const auto scratch = limb_buffer(mul_scratch(bn) + (an > bn ? 2 * bn : 0));
-    limb_t* const s = scratch.get();
-    mul_n(r, a, b, bn, s);
-    if (an == bn) return;
-    // The rest of a in pieces of bn limbs, each product added at its offset.
-    limb_t* const piece = s + mul_scratch(bn);
-    for (size_t off = bn; off < an; off += bn) {
-        const size_t len = std::min(bn, an - off);
-        if (len == bn) {
-            mul_n(piece, a + off, b, bn, s);
-        } else if (len >= kMulKaratsubaThreshold) {
-            mul(piece, b, bn, a + off, len);
-        } else {
-            mul_basecase(piece, b, bn, a + off, len);
-        }
-        // r[off .. off + bn) holds the top of the products so far.
-        std::copy(piece + bn, piece + bn + len, r + off + bn);
-        const limb_t c = add_n(r + off, r + off, piece, bn);
-        add_1(r + off + bn, r + off + bn, len, c);
-    }
+    const auto scratch = limb_buffer(mul_scratch_limbs(an, bn));
+    mul(r, a, an, b, bn, scratch.get());
+}
+
+void sqr(limb_t* r, const limb_t* a, size_t n, limb_t* scratch) {
+    if (n != 0) sqr_n(r, a, n, scratch);
 }
 
 void sqr(limb_t* r, const limb_t* a, size_t n) {
-    if (n == 0) return;
     if (n < kSqrKaratsubaThreshold) {
-        sqr_n(r, a, n, nullptr);
+        sqr(r, a, n, nullptr);
         return;
     }
-    const auto scratch = limb_buffer(sqr_scratch(n));
-    sqr_n(r, a, n, scratch.get());
+    const auto scratch = limb_buffer(sqr_scratch_limbs(n));
+    sqr(r, a, n, scratch.get());
 }
 
 }  // namespace limbs
 
 void z_Mul(BytesView a, BytesView b, Bytes& r) {
     using namespace limbs;
-    // One block for both operands and the product.
+    // The significant words of both operands, read straight into one block
+    // with the product and the scratch of exactly these sizes.
     const bool square = a.data() == b.data() && a.size() == b.size();
-    const size_t xl = limbs_for_bytes(a.size());
-    const size_t yl = square ? 0 : limbs_for_bytes(b.size());
-    const auto block = limb_buffer(2 * xl + 2 * yl + (square ? xl : 0) + 1);
-    limb_t* x = block.get();
-    limb_t* y = x + xl;
-    load_bytes(x, a);
-    const size_t xn = normalized_size(x, xl);
-    size_t yn = xn;
-    if (square) {
-        y = x;
-    } else {
-        load_bytes(y, b);
-        yn = normalized_size(y, yl);
-    }
-    if (xn == 0 || yn == 0) {
+    const size_t xw = significant_words(a);
+    const size_t yw = square ? xw : significant_words(b);
+    if (xw == 0 || yw == 0) {
         r = one_limb(0);
         return;
     }
-    limb_t* const p = y + (square ? xl : yl);
+    const size_t xn = (xw + kWordsPerLimb - 1) / kWordsPerLimb;
+    const size_t yn = (yw + kWordsPerLimb - 1) / kWordsPerLimb;
+    const size_t operands = square ? xn : xn + yn;
+    const size_t scratch = square ? sqr_scratch_limbs(xn) : mul_scratch_limbs(xn, yn);
+    const auto block = limb_buffer(operands + xn + yn + scratch);
+    limb_t* const x = block.get();
+    limb_t* const y = square ? x : x + xn;
+    limb_t* const p = x + operands;
+    limb_t* const s = p + xn + yn;
+    load_bytes(x, a.substr(0, 4 * xw));
+    if (!square) load_bytes(y, b.substr(0, 4 * yw));
     if (square) {
-        sqr(p, x, xn);
+        sqr(p, x, xn, s);
     } else {
-        mul(p, x, xn, y, yn);
+        mul(p, x, xn, y, yn, s);
     }
     // The sources are read: the product may go into their register.
     assign_trimmed(r, p, xn + yn);
