@@ -123,15 +123,13 @@ bool eval_minus1(limb_t* v, const limb_t* s, const limb_t* x1, size_t k) noexcep
     return false;
 }
 
-// v := x0 + 2 x1 + 4 x2 (k + 1 limbs), x2 of k2 limbs.
-void eval_two(limb_t* v, const limb_t* x, size_t k, size_t k2) noexcept {
-    // ((x2 * 2 + x1) * 2) + x0, Horner over k + 1 limbs.
-    std::copy(x + 2 * k, x + 2 * k + k2, v);
-    std::fill(v + k2, v + k + 1, limb_t(0));
-    lshift(v, v, k + 1, 1);
-    add(v, v, k + 1, x + k, k);
-    lshift(v, v, k + 1, 1);
-    add(v, v, k + 1, x, k);
+// e (k + 1 limbs, the value at 1: x0 + x1 + x2) := x0 + 2 x1 + 4 x2, the
+// value at 2, as 2 (e + x2) - x0 in three passes; x2 has k2 limbs. Every
+// step stays below 8 B^k.
+void eval_two(limb_t* e, const limb_t* x, size_t k, size_t k2) noexcept {
+    add(e, e, k + 1, x + 2 * k, k2);
+    lshift(e, e, k + 1, 1);
+    sub(e, e, k + 1, x, k);
 }
 
 // x (n limbs) := x / 3, exact.
