@@ -185,7 +185,7 @@ struct RegisterDivision {
         : xn((xw + limbs::kWordsPerLimb - 1) / limbs::kWordsPerLimb),
           yn((yw + limbs::kWordsPerLimb - 1) / limbs::kWordsPerLimb),
           qn(xn - yn + 1),
-          block(limbs::limb_buffer(qn + yn + limbs::divrem_scratch(xn, yn))) {
+          block(qn + yn + limbs::divrem_scratch(xn, yn)) {
         limbs::limb_t* const n = work();
         limbs::load_bytes(n, x.substr(0, 4 * xw));
         limbs::load_bytes(n + xn + 1, y.substr(0, 4 * yw));
@@ -200,7 +200,7 @@ struct RegisterDivision {
     limbs::limb_t* work() noexcept { return block.get() + qn + yn; }
 
     size_t xn, yn, qn;
-    std::unique_ptr<limbs::limb_t[]> block;
+    limbs::LimbBlock block;
 };
 
 }  // namespace

@@ -38,6 +38,23 @@ inline std::unique_ptr<limb_t[]> limb_buffer(size_t n) {
     return std::make_unique_for_overwrite<limb_t[]>(n == 0 ? 1 : n);
 }
 
+// n limbs of storage that the caller writes before reading: inside the
+// object (on the stack) up to kLocalLimbs, from the heap above that (throws
+// std::bad_alloc). For the working blocks of one export call, which are
+// mostly small: no allocation for them.
+class LimbBlock {
+public:
+    static constexpr size_t kLocalLimbs = 512;
+    explicit LimbBlock(size_t n) : heap_(n > kLocalLimbs ? limb_buffer(n) : nullptr) {}
+    LimbBlock(const LimbBlock&) = delete;
+    LimbBlock& operator=(const LimbBlock&) = delete;
+    limb_t* get() noexcept { return heap_ != nullptr ? heap_.get() : local_; }
+
+private:
+    limb_t local_[kLocalLimbs];
+    std::unique_ptr<limb_t[]> heap_;
+};
+
 // ---- Conversion at the register boundary -------------------------------------
 
 // The whole 32-bit limbs of s (trailing 1 to 3 bytes ignored), as machine

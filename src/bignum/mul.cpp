@@ -395,7 +395,7 @@ void z_Mul(BytesView a, BytesView b, Bytes& r) {
     const size_t yn = (yw + kWordsPerLimb - 1) / kWordsPerLimb;
     const size_t operands = square ? xn : xn + yn;
     const size_t scratch = square ? sqr_scratch_limbs(xn) : mul_scratch_limbs(xn, yn);
-    const auto block = limb_buffer(operands + xn + yn + scratch);
+    LimbBlock block(operands + xn + yn + scratch);
     limb_t* const x = block.get();
     limb_t* const y = square ? x : x + xn;
     limb_t* const p = x + operands;
