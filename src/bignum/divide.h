@@ -77,28 +77,33 @@ inline limb_t div_2by1(limb_t& r, limb_t n1, limb_t n0, limb_t d, limb_t v) noex
 // the two-limb remainder goes to <r1, r0>.
 inline limb_t div_3by2(limb_t& r1, limb_t& r0, limb_t n2, limb_t n1, limb_t n0, limb_t d1, limb_t d0,
                        limb_t v) noexcept {
+    // Two-limb values as limb pairs with explicit carries: compilers keep
+    // these in registers, where double-limb sums may go through memory on
+    // the critical path of the division loop.
     limb_t q, q0;
     umul(n2, v, q, q0);
-    {
-        const dlimb_t s = ((dlimb_t(q) << kLimbBits) | q0) + ((dlimb_t(n2) << kLimbBits) | n1);
-        q = static_cast<limb_t>(s >> kLimbBits);
-        q0 = static_cast<limb_t>(s);
-    }
-    const dlimb_t d = (dlimb_t(d1) << kLimbBits) | d0;
-    limb_t rr1 = n1 - d1 * q;
-    dlimb_t rem = ((dlimb_t(rr1) << kLimbBits) | n0) - d;
-    rem -= dlimb_t(d0) * q;
+    q0 += n1;  // <q, q0> += <n2, n1>
+    q += n2 + limb_t(q0 < n1);
+    limb_t rem1 = n1 - d1 * q;
+    limb_t rem0 = n0 - d0;  // <rem1, rem0> := <rem1, n0> - <d1, d0>
+    rem1 -= d1 + limb_t(n0 < d0);
+    limb_t t1, t0;
+    umul(d0, q, t1, t0);
+    rem1 -= t1 + limb_t(rem0 < t0);  // <rem1, rem0> -= <t1, t0>
+    rem0 -= t0;
     ++q;
-    if (static_cast<limb_t>(rem >> kLimbBits) >= q0) {
+    if (rem1 >= q0) {
         --q;
-        rem += d;
+        rem0 += d0;  // <rem1, rem0> += <d1, d0>
+        rem1 += d1 + limb_t(rem0 < d0);
     }
-    if (rem >= d) [[unlikely]] {
+    if (rem1 > d1 || (rem1 == d1 && rem0 >= d0)) [[unlikely]] {
         ++q;
-        rem -= d;
+        rem1 -= d1 + limb_t(rem0 < d0);
+        rem0 -= d0;
     }
-    r1 = static_cast<limb_t>(rem >> kLimbBits);
-    r0 = static_cast<limb_t>(rem);
+    r1 = rem1;
+    r0 = rem0;
     return q;
 }
 
