@@ -343,6 +343,57 @@ TEST(Div, Exports) {
     EXPECT_EQ(ZP_MOD(&bad, &b, &r), -1);
 }
 
+// Destinations that already hold storage: the results go into it when it
+// has the room (up to twice the size), else into new strings; both with the
+// destination naming a source, and quotient and remainder in one register.
+TEST(Div, ExportsIntoRegistersThatHoldStorage) {
+    OperandSource src(test_seed());
+    const int32_t a = 0, b = 1, q = 2, r = 3;
+    // Dividend and divisor words; the stale contents of q and r as a multiple
+    // of the result's size in percent (below, equal, within twice, beyond).
+    const size_t shapes[][2] = {{64, 32}, {128, 64}, {130, 17}, {40, 3}, {300, 150}, {33, 1}};
+    const size_t stale[] = {50, 100, 150, 200, 450};
+    for (const auto& shape : shapes) {
+        for (const size_t pct : stale) {
+            Bytes x = src.operand(shape[0]), y = src.operand(shape[1]);
+            x.resize(4 * shape[0]);
+            y.resize(4 * shape[1]);
+            x[4 * shape[0] - 1] |= 0x40;  // x > y, the divisor not zero
+            y[4 * shape[1] - 1] |= 0x01;
+            Mpz mx, my, mq, mr;
+            mpz_of(mx, x);
+            mpz_of(my, y);
+            mpz_tdiv_qr(mq, mr, mx, my);
+            const Bytes wq = trimmed_bytes_of(mq), wr = trimmed_bytes_of(mr);
+            const auto stale_of = [&](const Bytes& want) {
+                return Bytes(want.size() * pct / 100 + 1, '\x5A');
+            };
+
+            put(a, x);
+            put(b, y);
+            put(q, stale_of(wq));
+            put(r, stale_of(wr));
+            ASSERT_EQ(ZP_DIV(&a, &b, &q, &r), 0);
+            EXPECT_EQ(get(q), wq) << shape[0] << "/" << shape[1] << " stale " << pct;
+            EXPECT_EQ(get(r), wr);
+            put(r, stale_of(wr));
+            ASSERT_EQ(ZP_MOD(&a, &b, &r), 0);
+            EXPECT_EQ(get(r), wr);
+            put(q, stale_of(wq));
+            ASSERT_EQ(ZP_DIV(&a, &b, &q, &q), 0);  // the quotient is written last
+            EXPECT_EQ(get(q), wq);
+            ASSERT_EQ(ZP_DIV(&a, &b, &a, &b), 0);  // into the sources
+            EXPECT_EQ(get(a), wq);
+            EXPECT_EQ(get(b), wr);
+            put(a, x);
+            put(b, y);
+            ASSERT_EQ(ZP_MOD(&a, &b, &a), 0);
+            EXPECT_EQ(get(a), wr);
+            if (HasFailure()) return;
+        }
+    }
+}
+
 TEST(Div, LargeOperands) {
     OperandSource src(test_seed());
     // Far above the divide-and-conquer threshold, through z_DivMod.
