@@ -15,7 +15,6 @@
 // results are trimmed, the remainder written first.
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "bignum/bignum.h"
 #include "bignum/divide.h"
