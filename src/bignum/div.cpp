@@ -19,7 +19,6 @@
 #include "bignum/bignum.h"
 #include "bignum/divide.h"
 #include "bignum/limbs.h"
-#include "bignum/natural.h"
 #include "bignum/tuning.h"
 
 namespace zelph {
