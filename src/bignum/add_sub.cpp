@@ -16,13 +16,6 @@ namespace {
 
 using namespace limbs;
 
-// Number of whole 32-bit limbs of s without the zero limbs at the top.
-size_t significant_words(BytesView s) noexcept {
-    size_t n = s.size() / 4;
-    while (n != 0 && load_le32(s.data() + 4 * (n - 1)) == 0) --n;
-    return n;
-}
-
 // The 32-bit register word i of a limb array that holds it.
 uint32_t word_at(const limb_t* a, size_t i) noexcept {
     return static_cast<uint32_t>(a[i / kWordsPerLimb] >> (32 * (i % kWordsPerLimb)));

@@ -19,50 +19,10 @@
 #include "bignum/bignum.h"
 #include "bignum/divide.h"
 #include "bignum/limbs.h"
-#include "bignum/natural.h"
 #include "bignum/tuning.h"
 
 namespace zelph {
 namespace limbs {
-
-limb_t div_schoolbook(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t dn, limb_t v) {
-    limb_t qh = 0;
-    if (cmp(n + nn - dn, d, dn) >= 0) {
-        sub_n(n + nn - dn, n + nn - dn, d, dn);
-        qh = 1;
-    }
-    const limb_t d1 = d[dn - 1];
-    const limb_t d0 = d[dn - 2];
-    for (size_t j = nn - dn; j-- > 0;) {
-        limb_t* w = n + j;  // window of dn + 1 limbs, w[dn] the top, below d
-        const limb_t n2 = w[dn];
-        const limb_t n1 = w[dn - 1];
-        limb_t qhat;
-        if (n2 == d1 && n1 == d0) [[unlikely]] {
-            // The 3-by-2 step needs <n2, n1> below <d1, d0>; here the
-            // quotient limb is exactly B - 1.
-            qhat = ~limb_t(0);
-            submul_1(w, d, dn, qhat);
-        } else {
-            limb_t r1, r0;
-            qhat = div_3by2(r1, r0, n2, n1, w[dn - 2], d1, d0, v);
-            const limb_t cy = dn > 2 ? submul_1(w, d, dn - 2, qhat) : 0;
-            const limb_t cy1 = r0 < cy;
-            r0 -= cy;
-            const limb_t cy2 = r1 < cy1;
-            r1 -= cy1;
-            w[dn - 2] = r0;
-            w[dn - 1] = r1;
-            if (cy2 != 0) [[unlikely]] {
-                add_n(w, w, d, dn);
-                --qhat;
-            }
-        }
-        w[dn] = 0;
-        q[j] = qhat;
-    }
-    return qh;
-}
 
 namespace {
 
@@ -158,24 +118,18 @@ limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, limb_t d) noexcept {
     return divrem_1(q, a, n, Divisor1(d));
 }
 
-void divrem(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+void divrem_in_place(limb_t* q, limb_t* r, limb_t* n, size_t an, limb_t* d, size_t bn, limb_t* tp) {
     if (bn == 1) {
-        r[0] = divrem_1(q, a, an, b[0]);
+        r[0] = divrem_1(q, n, an, d[0]);
         return;
     }
-    const unsigned s = leading_zeros(b[bn - 1]);
-    // Normalised copies: d (bn limbs) and n (an + 1 limbs, one more limb on
-    // top so the top bn limbs of the first window are below d).
-    Limbs work(an + 1 + (s != 0 ? bn : 0));
-    limb_t* n = work.data();
-    const limb_t* d = b;
+    // Normalised: d shifted until its top bit is set, n by as much, with one
+    // more limb on top so the top bn limbs of the first window are below d.
+    const unsigned s = leading_zeros(d[bn - 1]);
     if (s != 0) {
-        limb_t* dd = n + an + 1;
-        lshift(dd, b, bn, s);
-        d = dd;
-        n[an] = lshift(n, a, an, s);
+        lshift(d, d, bn, s);
+        n[an] = lshift(n, n, an, s);
     } else {
-        std::memcpy(n, a, an * sizeof(limb_t));
         n[an] = 0;
     }
     const limb_t v = reciprocal_3by2(d[bn - 1], d[bn - 2]);
@@ -186,15 +140,14 @@ void divrem(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, s
     } else {
         // Quotient blocks of at most bn limbs from the top; each window's top
         // bn limbs are the previous block's remainder.
-        Limbs tp(bn);
         size_t done = qn;
         const size_t first = qn % bn;
         if (first != 0) {
-            div_block(q + (done - first), n + (done - first), first, d, bn, v, tp.data());
+            div_block(q + (done - first), n + (done - first), first, d, bn, v, tp);
             done -= first;
         }
         while (done > 0) {
-            div_block(q + (done - bn), n + (done - bn), bn, d, bn, v, tp.data());
+            div_block(q + (done - bn), n + (done - bn), bn, d, bn, v, tp);
             done -= bn;
         }
     }
@@ -205,43 +158,97 @@ void divrem(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, s
     }
 }
 
+void divrem(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+    if (bn == 1) {
+        r[0] = divrem_1(q, a, an, b[0]);
+        return;
+    }
+    const auto work = limb_buffer(divrem_scratch(an, bn));
+    limb_t* const n = work.get();
+    limb_t* const d = n + an + 1;
+    std::memcpy(n, a, an * sizeof(limb_t));
+    std::memcpy(d, b, bn * sizeof(limb_t));
+    divrem_in_place(q, r, n, an, d, bn, d + bn);
+}
+
 }  // namespace limbs
 
+namespace {
+
+// A division of register operands x >= y > 0 in one block: the working
+// copies of both operands (read straight from the bytes), the quotient, the
+// remainder and the scratch of the divide and conquer.
+struct RegisterDivision {
+    RegisterDivision(BytesView x, size_t xw, BytesView y, size_t yw)
+        : xn((xw + limbs::kWordsPerLimb - 1) / limbs::kWordsPerLimb),
+          yn((yw + limbs::kWordsPerLimb - 1) / limbs::kWordsPerLimb),
+          qn(xn - yn + 1),
+          block(qn + yn + limbs::divrem_scratch(xn, yn)) {
+        limbs::limb_t* const n = work();
+        limbs::load_bytes(n, x.substr(0, 4 * xw));
+        limbs::load_bytes(n + xn + 1, y.substr(0, 4 * yw));
+    }
+    void run() {
+        limbs::divrem_in_place(quotient(), remainder(), work(), xn, work() + xn + 1, yn,
+                               work() + xn + 1 + yn);
+    }
+
+    limbs::limb_t* quotient() noexcept { return block.get(); }
+    limbs::limb_t* remainder() noexcept { return block.get() + qn; }
+    limbs::limb_t* work() noexcept { return block.get() + qn + yn; }
+
+    size_t xn, yn, qn;
+    limbs::LimbBlock block;
+};
+
+}  // namespace
+
 void z_DivMod(BytesView a, BytesView b, Bytes& q, Bytes& r) {
-    const Natural y = Natural::from_register(b);
-    if (y.is_zero()) return;  // outside the contract: nothing is written
-    const Natural x = Natural::from_register(a);
-    if (compare(x, y) < 0) {
+    const size_t yw = limbs::significant_words(b);
+    if (yw == 0) return;  // outside the contract: nothing is written
+    const size_t xw = limbs::significant_words(a);
+    if (z_IsLess(a, b) != 0) {
         Bytes rem = stored_limbs(a);
         q = one_limb(0);
         r = std::move(rem);
         return;
     }
-    // Quotient and remainder in one block.
-    const size_t qn = x.size() - y.size() + 1;
-    const auto qr = limbs::limb_buffer(qn + y.size());
-    limbs::divrem(qr.get(), qr.get() + qn, x.data(), x.size(), y.data(), y.size());
-    Bytes rem = limbs::to_bytes_trimmed(qr.get() + qn, y.size());
-    Bytes quo = limbs::to_bytes_trimmed(qr.get(), qn);
-    r = std::move(rem);
-    q = std::move(quo);
+    RegisterDivision div(a, xw, b, yw);
+    div.run();
+    // The sources are not read again: the results may go into their
+    // registers. New strings first (the only steps that may fail), then the
+    // writes, the remainder first; one register for both ends with the
+    // quotient.
+    const limbs::limb_t* const quo = div.quotient();
+    const limbs::limb_t* const rem = div.remainder();
+    const bool one_register = &q == &r;
+    const bool rem_in_place = one_register || limbs::fits_in_place(r, limbs::trimmed_bytes(rem, div.yn));
+    const bool quo_in_place = limbs::fits_in_place(q, limbs::trimmed_bytes(quo, div.qn));
+    Bytes rem_new = rem_in_place ? Bytes() : limbs::to_bytes_trimmed(rem, div.yn);
+    Bytes quo_new = quo_in_place ? Bytes() : limbs::to_bytes_trimmed(quo, div.qn);
+    if (!one_register) {
+        if (rem_in_place)
+            limbs::store_trimmed(r, rem, div.yn);
+        else
+            r = std::move(rem_new);
+    }
+    if (quo_in_place)
+        limbs::store_trimmed(q, quo, div.qn);
+    else
+        q = std::move(quo_new);
 }
 
 void z_Mod(BytesView a, BytesView b, Bytes& r) {
-    const Natural y = Natural::from_register(b);
-    if (y.is_zero()) return;
-    const Natural x = Natural::from_register(a);
-    if (compare(x, y) < 0) {
+    const size_t yw = limbs::significant_words(b);
+    if (yw == 0) return;
+    const size_t xw = limbs::significant_words(a);
+    if (z_IsLess(a, b) != 0) {
         r = stored_limbs(a);
         return;
     }
-    if (y.size() == 1) {  // the remainder fits one limb: no buffer
-        limbs::limb_t rem;
-        reduce_below(&rem, x.data(), x.size(), y.data(), 1);
-        r = limbs::to_bytes_trimmed(&rem, 1);
-        return;
-    }
-    r = (x % y).to_register();
+    RegisterDivision div(a, xw, b, yw);
+    div.run();
+    limbs::assign_trimmed(r, div.remainder(), div.yn);
 }
 
 }  // namespace zelph

@@ -77,28 +77,33 @@ inline limb_t div_2by1(limb_t& r, limb_t n1, limb_t n0, limb_t d, limb_t v) noex
 // the two-limb remainder goes to <r1, r0>.
 inline limb_t div_3by2(limb_t& r1, limb_t& r0, limb_t n2, limb_t n1, limb_t n0, limb_t d1, limb_t d0,
                        limb_t v) noexcept {
+    // Two-limb values as limb pairs with explicit carries: compilers keep
+    // these in registers, where double-limb sums may go through memory on
+    // the critical path of the division loop.
     limb_t q, q0;
     umul(n2, v, q, q0);
-    {
-        const dlimb_t s = ((dlimb_t(q) << kLimbBits) | q0) + ((dlimb_t(n2) << kLimbBits) | n1);
-        q = static_cast<limb_t>(s >> kLimbBits);
-        q0 = static_cast<limb_t>(s);
-    }
-    const dlimb_t d = (dlimb_t(d1) << kLimbBits) | d0;
-    limb_t rr1 = n1 - d1 * q;
-    dlimb_t rem = ((dlimb_t(rr1) << kLimbBits) | n0) - d;
-    rem -= dlimb_t(d0) * q;
+    q0 += n1;  // <q, q0> += <n2, n1>
+    q += n2 + limb_t(q0 < n1);
+    limb_t rem1 = n1 - d1 * q;
+    limb_t rem0 = n0 - d0;  // <rem1, rem0> := <rem1, n0> - <d1, d0>
+    rem1 -= d1 + limb_t(n0 < d0);
+    limb_t t1, t0;
+    umul(d0, q, t1, t0);
+    rem1 -= t1 + limb_t(rem0 < t0);  // <rem1, rem0> -= <t1, t0>
+    rem0 -= t0;
     ++q;
-    if (static_cast<limb_t>(rem >> kLimbBits) >= q0) {
+    if (rem1 >= q0) {
         --q;
-        rem += d;
+        rem0 += d0;  // <rem1, rem0> += <d1, d0>
+        rem1 += d1 + limb_t(rem0 < d0);
     }
-    if (rem >= d) [[unlikely]] {
+    if (rem1 > d1 || (rem1 == d1 && rem0 >= d0)) [[unlikely]] {
         ++q;
-        rem -= d;
+        rem1 -= d1 + limb_t(rem0 < d0);
+        rem0 -= d0;
     }
-    r1 = static_cast<limb_t>(rem >> kLimbBits);
-    r0 = static_cast<limb_t>(rem);
+    r1 = rem1;
+    r0 = rem0;
     return q;
 }
 
@@ -108,6 +113,59 @@ inline limb_t div_3by2(limb_t& r1, limb_t& r0, limb_t n2, limb_t n1, limb_t n0, 
 // limbs of n are not below d) is returned; the remainder replaces the low dn
 // limbs of n, the limbs above are cleared.
 limb_t div_schoolbook(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t dn, limb_t v);
+
+// Limbs of scratch for divrem_in_place: room for the working copies of the
+// dividend (an + 1 limbs) and the divisor (bn), then bn for the divide and
+// conquer.
+constexpr size_t divrem_scratch(size_t an, size_t bn) noexcept { return an + 1 + 2 * bn; }
+
+// divrem on working copies: q := n div d (an - bn + 1 limbs), r := n mod d
+// (bn limbs), for n (an limbs in storage of an + 1) and d (bn >= 1 limbs,
+// top limb not zero), an >= bn; both copies are overwritten. tp: bn limbs of
+// scratch. q and r overlap nothing else.
+void divrem_in_place(limb_t* q, limb_t* r, limb_t* n, size_t an, limb_t* d, size_t bn, limb_t* tp);
+
+// The loop of div_schoolbook on a given multiply-subtract kernel (for n >= 1
+// limbs); kernels.cpp runs it on the engine's own loop.
+template <limb_t (*SubMul1)(limb_t*, const limb_t*, size_t, limb_t) noexcept>
+limb_t div_schoolbook_on(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t dn, limb_t v) noexcept {
+    limb_t qh = 0;
+    if (cmp(n + nn - dn, d, dn) >= 0) {
+        sub_n(n + nn - dn, n + nn - dn, d, dn);
+        qh = 1;
+    }
+    const limb_t d1 = d[dn - 1];
+    const limb_t d0 = d[dn - 2];
+    for (size_t j = nn - dn; j-- > 0;) {
+        limb_t* w = n + j;  // window of dn + 1 limbs, w[dn] the top, below d
+        const limb_t n2 = w[dn];
+        const limb_t n1 = w[dn - 1];
+        limb_t qhat;
+        if (n2 == d1 && n1 == d0) [[unlikely]] {
+            // The 3-by-2 step needs <n2, n1> below <d1, d0>; here the
+            // quotient limb is exactly B - 1.
+            qhat = ~limb_t(0);
+            SubMul1(w, d, dn, qhat);
+        } else {
+            limb_t r1, r0;
+            qhat = div_3by2(r1, r0, n2, n1, w[dn - 2], d1, d0, v);
+            const limb_t cy = dn > 2 ? SubMul1(w, d, dn - 2, qhat) : 0;
+            const limb_t cy1 = r0 < cy;
+            r0 -= cy;
+            const limb_t cy2 = r1 < cy1;
+            r1 -= cy1;
+            w[dn - 2] = r0;
+            w[dn - 1] = r1;
+            if (cy2 != 0) [[unlikely]] {
+                add_n(w, w, d, dn);
+                --qhat;
+            }
+        }
+        w[dn] = 0;
+        q[j] = qhat;
+    }
+    return qh;
+}
 
 // A single-limb divisor prepared once: shift, normalised value, reciprocal.
 struct Divisor1 {

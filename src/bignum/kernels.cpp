@@ -12,12 +12,15 @@
 //                 portable   x86_64     x86_64_adx
 //   add_n, sub_n  portable   x86        x86
 //   mul_1 ...     portable   portable   x86 (MULX/ADX)
+//   *_basecase    portable   portable   x86 rows, x86 diagonal of squares
+//   div_schoolbook portable  portable   x86 multiply-subtract rows
 //
 // and x86_32_sse2 / x86_32_avx2 run the portable add_n / sub_n, the
 // PMULUDQ single-limb products, and the column kernels of kernels_x86_32.h
 // behind engine_mul_basecase, engine_sqr_basecase and engine_redc.
 #include <algorithm>
 
+#include "bignum/divide.h"
 #include "bignum/kernels_engine.h"
 #include "bignum/kernels_portable.h"
 #include "bignum/kernels_select.h"
@@ -170,6 +173,42 @@ bool engine_redc(limb_t* r, const limb_t* t, const limb_t* m, size_t n, limb_t m
 }
 
 #endif  // ZELPH_KERNELS_X86_32
+
+// The schoolbook methods: rows of the single-limb products, on the x86 loops
+// directly where they run (one branch per product, not per row).
+void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept {
+    if (engine_mul_basecase(r, a, an, b, bn)) return;
+#ifdef ZELPH_KERNELS_X86_64
+    if (active == Engine::x86_64_adx) [[likely]]
+        return x86::mul_basecase_adx(r, a, an, b, bn);
+#endif
+    r[an] = mul_1(r, a, an, b[0]);
+    for (size_t j = 1; j < bn; ++j) r[an + j] = addmul_1(r + j, a, an, b[j]);
+}
+
+void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept {
+    if (engine_sqr_basecase(r, a, n)) return;
+#ifdef ZELPH_KERNELS_X86_64
+    if (active == Engine::x86_64_adx) [[likely]]
+        return x86::sqr_basecase_adx(r, a, n);
+#endif
+    // Cross products a[i] a[j], i < j, once: row i adds a[i] * a[i+1 .. n).
+    r[0] = 0;
+    r[2 * n - 1] = 0;
+    if (n > 1) {
+        r[n] = mul_1(r + 1, a + 1, n - 1, a[0]);
+        for (size_t i = 1; i + 1 < n; ++i) r[n + i] = addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    }
+    portable::sqr_diagonal(r, a, n);
+}
+
+limb_t div_schoolbook(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t dn, limb_t v) {
+#ifdef ZELPH_KERNELS_X86_64
+    if (active == Engine::x86_64_adx) [[likely]]
+        return div_schoolbook_on<x86::submul_1_loop>(q, n, nn, d, dn, v);
+#endif
+    return div_schoolbook_on<submul_1>(q, n, nn, d, dn, v);
+}
 
 // ---- Test switch (kernels_select.h) ------------------------------------------------
 

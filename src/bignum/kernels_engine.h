@@ -1,8 +1,8 @@
 // The engines of the limb kernels that depend on the processor.
 //
-// add_n, sub_n, mul_1, addmul_1 and submul_1 exist once per engine; the
-// entry points of limbs.h (kernels.cpp) branch on the engine chosen when the
-// library loads:
+// add_n, sub_n, mul_1, addmul_1 and submul_1 (and the schoolbook product and
+// square built on them) exist once per engine; the entry points of limbs.h
+// (kernels.cpp) branch on the engine chosen when the library loads:
 //
 //   portable     plain C++ loops (kernels_portable.h), every machine
 //   x86_64       ADC/SBB loops for add_n / sub_n (kernels_x86.h), the

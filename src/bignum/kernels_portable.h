@@ -74,6 +74,27 @@ inline limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept 
     return c;
 }
 
+// r (2n limbs, holding the sum C of the cross products a[i] a[j], i < j, with
+// r[0] = r[2n - 1] = 0) := 2 C + sum a[i]^2 B^(2i), doubling and adding the
+// diagonal in one pass.
+inline void sqr_diagonal(limb_t* r, const limb_t* a, size_t n) noexcept {
+    limb_t shifted_in = 0;  // the top bit of the limb below, doubled into this one
+    limb_t carry = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const dlimb_t sq = dlimb_t(a[i]) * a[i];
+        const limb_t c0 = r[2 * i], c1 = r[2 * i + 1];
+        const limb_t d0 = (c0 << 1) | shifted_in;
+        const limb_t d1 = (c1 << 1) | (c0 >> (kLimbBits - 1));
+        shifted_in = c1 >> (kLimbBits - 1);
+        const dlimb_t lo = dlimb_t(d0) + static_cast<limb_t>(sq) + carry;
+        r[2 * i] = static_cast<limb_t>(lo);
+        const dlimb_t hi =
+            dlimb_t(d1) + static_cast<limb_t>(sq >> kLimbBits) + static_cast<limb_t>(lo >> kLimbBits);
+        r[2 * i + 1] = static_cast<limb_t>(hi);
+        carry = static_cast<limb_t>(hi >> kLimbBits);
+    }
+}
+
 }  // namespace portable
 
 }  // namespace zelph::limbs

@@ -38,6 +38,23 @@ inline std::unique_ptr<limb_t[]> limb_buffer(size_t n) {
     return std::make_unique_for_overwrite<limb_t[]>(n == 0 ? 1 : n);
 }
 
+// n limbs of storage that the caller writes before reading: inside the
+// object (on the stack) up to kLocalLimbs, from the heap above that (throws
+// std::bad_alloc). For the working blocks of one export call, which are
+// mostly small: no allocation for them.
+class LimbBlock {
+public:
+    static constexpr size_t kLocalLimbs = 512;
+    explicit LimbBlock(size_t n) : heap_(n > kLocalLimbs ? limb_buffer(n) : nullptr) {}
+    LimbBlock(const LimbBlock&) = delete;
+    LimbBlock& operator=(const LimbBlock&) = delete;
+    limb_t* get() noexcept { return heap_ != nullptr ? heap_.get() : local_; }
+
+private:
+    limb_t local_[kLocalLimbs];
+    std::unique_ptr<limb_t[]> heap_;
+};
+
 // ---- Conversion at the register boundary -------------------------------------
 
 // The whole 32-bit limbs of s (trailing 1 to 3 bytes ignored), as machine
@@ -50,6 +67,10 @@ constexpr size_t limbs_for_bytes(size_t bytes) noexcept {
     return (bytes / 4 + kWordsPerLimb - 1) / kWordsPerLimb;
 }
 
+// The 32-bit words of s up to its highest non-zero whole word (trailing 1
+// to 3 bytes ignored).
+size_t significant_words(BytesView s) noexcept;
+
 // from_bytes into caller storage of limbs_for_bytes(s.size()) limbs.
 void load_bytes(limb_t* out, BytesView s) noexcept;
 
@@ -58,6 +79,23 @@ Bytes to_bytes(const limb_t* a, size_t n, size_t words);
 
 // a trimmed: no zero 32-bit limb on top, zero as one zero limb.
 Bytes to_bytes_trimmed(const limb_t* a, size_t n);
+
+// Byte length of to_bytes_trimmed(a, n).
+size_t trimmed_bytes(const limb_t* a, size_t n) noexcept;
+
+// Whether dst can take a result of `bytes` bytes in its own storage: it has
+// the room, and no more than twice that (so a register does not keep a huge
+// buffer for a small number).
+bool fits_in_place(const Bytes& dst, size_t bytes) noexcept;
+
+// dst := to_bytes_trimmed(a, n) in dst's own storage; only where
+// fits_in_place(dst, trimmed_bytes(a, n)): then nothing is allocated.
+void store_trimmed(Bytes& dst, const limb_t* a, size_t n) noexcept;
+
+// dst := to_bytes_trimmed(a, n), in dst's storage where it fits, else in a
+// new string; dst is unchanged when that allocation fails. a must not lie in
+// dst.
+void assign_trimmed(Bytes& dst, const limb_t* a, size_t n);
 
 // Count of limbs without the zero limbs at the top (0 for zero).
 size_t normalized_size(const limb_t* a, size_t n) noexcept;
@@ -109,6 +147,14 @@ limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
 void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
 // r := a * a, n >= 1; r has 2n limbs and does not overlap a.
 void sqr(limb_t* r, const limb_t* a, size_t n);
+
+// mul and sqr on caller scratch (nothing allocated, nothing thrown): at least
+// mul_scratch_limbs(an, bn) / sqr_scratch_limbs(n) limbs for exactly these
+// sizes (0: none needed, scratch may be null).
+size_t mul_scratch_limbs(size_t an, size_t bn) noexcept;
+size_t sqr_scratch_limbs(size_t n) noexcept;
+void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, limb_t* scratch);
+void sqr(limb_t* r, const limb_t* a, size_t n, limb_t* scratch);
 
 // Number-theoretic-transform product (mul_ntt.cpp), at any size where
 // ntt_fits(an, bn): r := a * b (an + bn limbs), or r := a * a when b is null

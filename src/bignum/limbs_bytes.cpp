@@ -46,6 +46,12 @@ namespace {
 
 }  // namespace
 
+size_t significant_words(BytesView s) noexcept {
+    size_t w = s.size() / 4;
+    while (w > 0 && load_le32(s.data() + 4 * (w - 1)) == 0) --w;
+    return w;
+}
+
 void load_bytes(limb_t* out, BytesView s) noexcept {
     const size_t words = s.size() / 4;
     const size_t n = limbs_for_bytes(s.size());
@@ -69,22 +75,57 @@ Limbs from_bytes(BytesView s, size_t* words_out) {
     return out;
 }
 
-Bytes to_bytes(const limb_t* a, size_t n, size_t words) {
-    Bytes out(words * 4, '\0');
+namespace {
+
+// The 32-bit words of a trimmed: no zero word on top, at least one.
+size_t trimmed_words(const limb_t* a, size_t& n) noexcept {
+    n = normalized_size(a, n);
+    size_t words = n * kWordsPerLimb;
+    if (kWordsPerLimb == 2 && n != 0 && (a[n - 1] >> 32) == 0) --words;
+    return std::max<size_t>(words, 1);
+}
+
+// The first `words` words of a (n limbs, zero above) into out.
+void store_words(char* out, const limb_t* a, size_t n, size_t words) noexcept {
     const size_t have = std::min(words, n * kWordsPerLimb);
     if constexpr (std::endian::native == std::endian::little) {
-        copy_bytes(out.data(), a, have * 4);
+        copy_bytes(out, a, have * 4);
     } else {
-        for (size_t i = 0; i < have; ++i) store_le32(out.data() + 4 * i, word_at(a, i));
+        for (size_t i = 0; i < have; ++i) store_le32(out + 4 * i, word_at(a, i));
     }
+    std::memset(out + have * 4, 0, (words - have) * 4);
+}
+
+}  // namespace
+
+Bytes to_bytes(const limb_t* a, size_t n, size_t words) {
+    Bytes out(words * 4, '\0');
+    store_words(out.data(), a, n, words);
     return out;
 }
 
 Bytes to_bytes_trimmed(const limb_t* a, size_t n) {
-    n = normalized_size(a, n);
-    size_t words = n * kWordsPerLimb;
-    if (kWordsPerLimb == 2 && n != 0 && (a[n - 1] >> 32) == 0) --words;
-    return to_bytes(a, n, std::max<size_t>(words, 1));
+    const size_t words = trimmed_words(a, n);
+    return to_bytes(a, n, words);
+}
+
+size_t trimmed_bytes(const limb_t* a, size_t n) noexcept { return 4 * trimmed_words(a, n); }
+
+bool fits_in_place(const Bytes& dst, size_t bytes) noexcept {
+    return dst.capacity() >= bytes && dst.capacity() / 2 <= bytes;
+}
+
+void store_trimmed(Bytes& dst, const limb_t* a, size_t n) noexcept {
+    const size_t words = trimmed_words(a, n);
+    dst.resize(words * 4);  // within the capacity: no allocation
+    store_words(dst.data(), a, n, words);
+}
+
+void assign_trimmed(Bytes& dst, const limb_t* a, size_t n) {
+    if (fits_in_place(dst, trimmed_bytes(a, n)))
+        store_trimmed(dst, a, n);
+    else
+        dst = to_bytes_trimmed(a, n);
 }
 
 }  // namespace zelph::limbs

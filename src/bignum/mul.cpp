@@ -13,7 +13,8 @@
 //                          (mul_ntt.cpp), for any shape once the smaller
 //                          operand is large
 // Unbalanced products are cut into balanced pieces of the smaller operand's
-// size. All recursion works in one scratch block allocated at the top.
+// size. All recursion works in one scratch block allocated at the top. The
+// schoolbook methods live with the kernel engines (kernels.cpp).
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -27,29 +28,6 @@ namespace zelph {
 namespace limbs {
 
 namespace {
-
-// ---- Schoolbook ----------------------------------------------------------------
-
-// r (2n limbs, holding the sum C of the cross products a[i] a[j], i < j, with
-// r[0] = r[2n - 1] = 0) := 2 C + sum a[i]^2 B^(2i), doubling and adding the
-// diagonal in one pass.
-inline void sqr_double_add_diagonal(limb_t* r, const limb_t* a, size_t n) noexcept {
-    limb_t shifted_in = 0;  // the top bit of the limb below, doubled into this one
-    limb_t carry = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const dlimb_t sq = dlimb_t(a[i]) * a[i];
-        const limb_t c0 = r[2 * i], c1 = r[2 * i + 1];
-        const limb_t d0 = (c0 << 1) | shifted_in;
-        const limb_t d1 = (c1 << 1) | (c0 >> (kLimbBits - 1));
-        shifted_in = c1 >> (kLimbBits - 1);
-        const dlimb_t lo = dlimb_t(d0) + static_cast<limb_t>(sq) + carry;
-        r[2 * i] = static_cast<limb_t>(lo);
-        const dlimb_t hi =
-            dlimb_t(d1) + static_cast<limb_t>(sq >> kLimbBits) + static_cast<limb_t>(lo >> kLimbBits);
-        r[2 * i + 1] = static_cast<limb_t>(hi);
-        carry = static_cast<limb_t>(hi >> kLimbBits);
-    }
-}
 
 // ---- Scratch sizes -------------------------------------------------------------
 
@@ -151,15 +129,13 @@ bool eval_minus1(limb_t* v, const limb_t* s, const limb_t* x1, size_t k) noexcep
     return false;
 }
 
-// v := x0 + 2 x1 + 4 x2 (k + 1 limbs), x2 of k2 limbs.
-void eval_two(limb_t* v, const limb_t* x, size_t k, size_t k2) noexcept {
-    // ((x2 * 2 + x1) * 2) + x0, Horner over k + 1 limbs.
-    std::copy(x + 2 * k, x + 2 * k + k2, v);
-    std::fill(v + k2, v + k + 1, limb_t(0));
-    lshift(v, v, k + 1, 1);
-    add(v, v, k + 1, x + k, k);
-    lshift(v, v, k + 1, 1);
-    add(v, v, k + 1, x, k);
+// e (k + 1 limbs, the value at 1: x0 + x1 + x2) := x0 + 2 x1 + 4 x2, the
+// value at 2, as 2 (e + x2) - x0 in three passes; x2 has k2 limbs. Every
+// step stays below 8 B^k.
+void eval_two(limb_t* e, const limb_t* x, size_t k, size_t k2) noexcept {
+    add(e, e, k + 1, x + 2 * k, k2);
+    lshift(e, e, k + 1, 1);
+    sub(e, e, k + 1, x, k);
 }
 
 // x (n limbs) := x / 3, exact.
@@ -329,27 +305,50 @@ bool ntt_preferred(size_t an, size_t bn, size_t threshold) noexcept {
 size_t mul_scratch(size_t n) noexcept { return scratch_for(n, kMulKaratsubaThreshold, kMulToom3Threshold); }
 size_t sqr_scratch(size_t n) noexcept { return scratch_for(n, kSqrKaratsubaThreshold, kSqrToom3Threshold); }
 
+// Scratch of mul_pieces for an >= bn >= 1, as its path uses it: the
+// balanced product, the piece, and the scratch of the shorter last piece.
+size_t pieces_scratch(size_t an, size_t bn) noexcept {
+    if (bn < kMulKaratsubaThreshold) return 0;
+    if (an == bn) return mul_scratch(bn);
+    const size_t len = an % bn;
+    return mul_scratch(bn) + 2 * bn + (len >= kMulKaratsubaThreshold ? pieces_scratch(bn, len) : 0);
+}
+
+// r := a * b, an >= bn >= 1, not a square, on s of pieces_scratch(an, bn).
+void mul_pieces(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, limb_t* s) {
+    if (bn < kMulKaratsubaThreshold) {
+        mul_basecase(r, a, an, b, bn);
+        return;
+    }
+    mul_n(r, a, b, bn, s);
+    if (an == bn) return;
+    // The rest of a in pieces of bn limbs, each product added at its offset.
+    limb_t* const piece = s + mul_scratch(bn);
+    for (size_t off = bn; off < an; off += bn) {
+        const size_t len = std::min(bn, an - off);
+        if (len == bn) {
+            mul_n(piece, a + off, b, bn, s);
+        } else {
+            mul_pieces(piece, b, bn, a + off, len, piece + 2 * bn);
+        }
+        // r[off .. off + bn) holds the top of the products so far.
+        std::copy(piece + bn, piece + bn + len, r + off + bn);
+        const limb_t c = add_n(r + off, r + off, piece, bn);
+        add_1(r + off + bn, r + off + bn, len, c);
+    }
+}
+
 }  // namespace
 
-void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept {
-    if (engine_mul_basecase(r, a, an, b, bn)) return;
-    r[an] = mul_1(r, a, an, b[0]);
-    for (size_t j = 1; j < bn; ++j) r[an + j] = addmul_1(r + j, a, an, b[j]);
+size_t mul_scratch_limbs(size_t an, size_t bn) noexcept {
+    if (an < bn) std::swap(an, bn);
+    if (bn == 0) return 0;
+    return an == bn ? std::max(mul_scratch(bn), sqr_scratch_limbs(bn)) : pieces_scratch(an, bn);
 }
 
-void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept {
-    if (engine_sqr_basecase(r, a, n)) return;
-    // Cross products a[i] a[j], i < j, once: row i adds a[i] * a[i+1 .. n).
-    r[0] = 0;
-    r[2 * n - 1] = 0;
-    if (n > 1) {
-        r[n] = mul_1(r + 1, a + 1, n - 1, a[0]);
-        for (size_t i = 1; i + 1 < n; ++i) r[n + i] = addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
-    }
-    sqr_double_add_diagonal(r, a, n);
-}
+size_t sqr_scratch_limbs(size_t n) noexcept { return n < kSqrKaratsubaThreshold ? 0 : sqr_scratch(n); }
 
-void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, limb_t* scratch) {
     // Outside the contract, but cheap to make safe: the longer operand first,
     // and an empty operand gives zero.
     if (an < bn) {
@@ -360,14 +359,27 @@ void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
         std::fill(r, r + an, limb_t(0));
         return;
     }
-    if (bn < kMulKaratsubaThreshold) {
-        mul_basecase(r, a, an, b, bn);
+    if (a == b && an == bn && bn >= kMulKaratsubaThreshold) {
+        sqr(r, a, an, scratch);
         return;
+    }
+    mul_pieces(r, a, an, b, bn, scratch);
+}
+
+void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+    if (std::min(an, bn) < kMulKaratsubaThreshold) {
+        mul(r, a, an, b, bn, nullptr);
+        return;
+    }
+    if (an < bn) {
+        std::swap(a, b);
+        std::swap(an, bn);
     }
     if (a == b && an == bn) {
         sqr(r, a, an);
         return;
     }
+    // Above Toom-3 the methods allocate their own storage.
     if (ntt_preferred(an, bn, kMulNttThreshold)) {
         mul_ntt(r, a, an, b, bn);
         return;
@@ -376,73 +388,62 @@ void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
         toom4_mul(r, a, b, bn);
         return;
     }
-    const auto scratch = limb_buffer(mul_scratch(bn) + (an > bn ? 2 * bn : 0));
-    limb_t* const s = scratch.get();
-    mul_n(r, a, b, bn, s);
-    if (an == bn) return;
-    // The rest of a in pieces of bn limbs, each product added at its offset.
-    limb_t* const piece = s + mul_scratch(bn);
-    for (size_t off = bn; off < an; off += bn) {
-        const size_t len = std::min(bn, an - off);
-        if (len == bn) {
-            mul_n(piece, a + off, b, bn, s);
-        } else if (len >= kMulKaratsubaThreshold) {
-            mul(piece, b, bn, a + off, len);
-        } else {
-            mul_basecase(piece, b, bn, a + off, len);
-        }
-        // r[off .. off + bn) holds the top of the products so far.
-        std::copy(piece + bn, piece + bn + len, r + off + bn);
-        const limb_t c = add_n(r + off, r + off, piece, bn);
-        add_1(r + off + bn, r + off + bn, len, c);
-    }
+    const auto scratch = limb_buffer(mul_scratch_limbs(an, bn));
+    mul(r, a, an, b, bn, scratch.get());
+}
+
+void sqr(limb_t* r, const limb_t* a, size_t n, limb_t* scratch) {
+    if (n != 0) sqr_n(r, a, n, scratch);
 }
 
 void sqr(limb_t* r, const limb_t* a, size_t n) {
-    if (n == 0) return;
     if (n < kSqrKaratsubaThreshold) {
-        sqr_n(r, a, n, nullptr);
+        sqr(r, a, n, nullptr);
         return;
     }
     if (ntt_preferred(n, n, kSqrNttThreshold)) {
         mul_ntt(r, a, n, nullptr, n);
         return;
     }
-    const auto scratch = limb_buffer(sqr_scratch(n));
-    sqr_n(r, a, n, scratch.get());
+    const auto scratch = limb_buffer(sqr_scratch_limbs(n));
+    sqr(r, a, n, scratch.get());
 }
 
 }  // namespace limbs
 
 void z_Mul(BytesView a, BytesView b, Bytes& r) {
     using namespace limbs;
-    // One block for both operands and the product.
+    // The significant words of both operands, read straight into one block
+    // with the product and the scratch of exactly these sizes.
     const bool square = a.data() == b.data() && a.size() == b.size();
-    const size_t xl = limbs_for_bytes(a.size());
-    const size_t yl = square ? 0 : limbs_for_bytes(b.size());
-    const auto block = limb_buffer(2 * xl + 2 * yl + (square ? xl : 0) + 1);
-    limb_t* x = block.get();
-    limb_t* y = x + xl;
-    load_bytes(x, a);
-    const size_t xn = normalized_size(x, xl);
-    size_t yn = xn;
-    if (square) {
-        y = x;
-    } else {
-        load_bytes(y, b);
-        yn = normalized_size(y, yl);
-    }
-    if (xn == 0 || yn == 0) {
+    const size_t xw = significant_words(a);
+    const size_t yw = square ? xw : significant_words(b);
+    if (xw == 0 || yw == 0) {
         r = one_limb(0);
         return;
     }
-    limb_t* const p = y + (square ? xl : yl);
-    if (square) {
-        sqr(p, x, xn);
+    const size_t xn = (xw + kWordsPerLimb - 1) / kWordsPerLimb;
+    const size_t yn = (yw + kWordsPerLimb - 1) / kWordsPerLimb;
+    const size_t operands = square ? xn : xn + yn;
+    // Toom-4 and the transform allocate their own storage: no scratch here.
+    const bool huge = square ? xn >= kSqrNttThreshold : std::min(xn, yn) >= kMulToom4Threshold;
+    const size_t scratch = huge ? 0 : square ? sqr_scratch_limbs(xn) : mul_scratch_limbs(xn, yn);
+    LimbBlock block(operands + xn + yn + scratch);
+    limb_t* const x = block.get();
+    limb_t* const y = square ? x : x + xn;
+    limb_t* const p = x + operands;
+    limb_t* const s = p + xn + yn;
+    load_bytes(x, a.substr(0, 4 * xw));
+    if (!square) load_bytes(y, b.substr(0, 4 * yw));
+    if (huge) {
+        square ? sqr(p, x, xn) : mul(p, x, xn, y, yn);
+    } else if (square) {
+        sqr(p, x, xn, s);
     } else {
-        mul(p, x, xn, y, yn);
+        mul(p, x, xn, y, yn, s);
     }
-    r = to_bytes_trimmed(p, xn + yn);
+    // The sources are read: the product may go into their register.
+    assign_trimmed(r, p, xn + yn);
 }
 
 }  // namespace zelph

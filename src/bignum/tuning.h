@@ -43,7 +43,7 @@ constexpr bool kColumnKernels = false;
 // Products whose smaller operand has at least this many limbs use Karatsuba
 // instead of schoolbook rows. (tune_mul: schoolbook alone against the size
 // dispatch.)
-constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 40 : kColumnKernels ? 160 : 40;
+constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 32 : kColumnKernels ? 160 : 40;
 // Balanced products of at least this many limbs use Toom-3. (tune_mul)
 constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : kColumnKernels ? 400 : 160;
 // Balanced products of at least this many limbs use Toom-4 (mul_toom4.cpp)
@@ -72,7 +72,7 @@ constexpr size_t kSqrNttThreshold = 16000;
 // the square's masked steps near the diagonal and doubling still cost more.)
 constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : kColumnKernels ? 48 : 8;
 // Squares of at least this many limbs use Karatsuba squaring. (tune_sqr)
-constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 64 : kColumnKernels ? 360 : 64;
+constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 40 : kColumnKernels ? 360 : 64;
 // Squares of at least this many limbs use Toom-3 squaring. (tune_sqr)
 constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 200 : kColumnKernels ? 720 : 200;
 
@@ -81,7 +81,7 @@ constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 200 : kColumnKernels ? 7
 // Divisions whose divisor and quotient both have at least this many limbs
 // are split recursively (divide and conquer); the recursion also stops at
 // this size. (div/ and mod/ rows, balanced and unbalanced shapes.)
-constexpr size_t kDcDivThreshold = 32;
+constexpr size_t kDcDivThreshold = kLimbBits == 64 ? 48 : 32;
 
 // ---- Modular powers (window_pow.h) ------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "bignum/bignum.h"
 #include "bignum/divide.h"
 #include "bignum/limbs.h"
+#include "bignum/tuning.h"
 #include "frame/state.h"
 #include "reference_arith.h"
 #include "support/address_limit.h"
@@ -163,6 +164,23 @@ TEST(Div, DivremAgainstGmp) {
     for (const auto& s : sizes) {
         for (int k = 0; k < 3; ++k) {
             check_divrem(nonzero_top(src, s[0]), nonzero_top(src, s[1]));
+            if (HasFatalFailure()) return;
+        }
+    }
+    // The same at the threshold this build has: the recursion's halves and
+    // quarters on both sides of it.
+    const size_t t = limbs::kDcDivThreshold;
+    const size_t around[][2] = {
+        {2 * t - 1, t - 1},     {2 * t, t},     {2 * t + 1, t},         {3 * t, t + 1},
+        {4 * t - 2, 2 * t - 1}, {4 * t, 2 * t}, {4 * t + 3, 2 * t + 1}, {8 * t, 4 * t + 1}};
+    for (const auto& s : around) {
+        for (int k = 0; k < 3; ++k) {
+            Limbs a = nonzero_top(src, s[0]), b = nonzero_top(src, s[1]);
+            if (k == 2) {  // all-ones operands: every estimate at its largest
+                std::fill(a.begin(), a.end(), ~limb_t(0));
+                std::fill(b.begin(), b.end(), ~limb_t(0));
+            }
+            check_divrem(a, b);
             if (HasFatalFailure()) return;
         }
     }
@@ -323,6 +341,57 @@ TEST(Div, Exports) {
     const int32_t bad = 1000;
     EXPECT_EQ(ZP_DIV(&a, &b, &bad, &r), -1);
     EXPECT_EQ(ZP_MOD(&bad, &b, &r), -1);
+}
+
+// Destinations that already hold storage: the results go into it when it
+// has the room (up to twice the size), else into new strings; both with the
+// destination naming a source, and quotient and remainder in one register.
+TEST(Div, ExportsIntoRegistersThatHoldStorage) {
+    OperandSource src(test_seed());
+    const int32_t a = 0, b = 1, q = 2, r = 3;
+    // Dividend and divisor words; the stale contents of q and r as a multiple
+    // of the result's size in percent (below, equal, within twice, beyond).
+    const size_t shapes[][2] = {{64, 32}, {128, 64}, {130, 17}, {40, 3}, {300, 150}, {33, 1}};
+    const size_t stale[] = {50, 100, 150, 200, 450};
+    for (const auto& shape : shapes) {
+        for (const size_t pct : stale) {
+            Bytes x = src.operand(shape[0]), y = src.operand(shape[1]);
+            x.resize(4 * shape[0]);
+            y.resize(4 * shape[1]);
+            x[4 * shape[0] - 1] |= 0x40;  // x > y, the divisor not zero
+            y[4 * shape[1] - 1] |= 0x01;
+            Mpz mx, my, mq, mr;
+            mpz_of(mx, x);
+            mpz_of(my, y);
+            mpz_tdiv_qr(mq, mr, mx, my);
+            const Bytes wq = trimmed_bytes_of(mq), wr = trimmed_bytes_of(mr);
+            const auto stale_of = [&](const Bytes& want) {
+                return Bytes(want.size() * pct / 100 + 1, '\x5A');
+            };
+
+            put(a, x);
+            put(b, y);
+            put(q, stale_of(wq));
+            put(r, stale_of(wr));
+            ASSERT_EQ(ZP_DIV(&a, &b, &q, &r), 0);
+            EXPECT_EQ(get(q), wq) << shape[0] << "/" << shape[1] << " stale " << pct;
+            EXPECT_EQ(get(r), wr);
+            put(r, stale_of(wr));
+            ASSERT_EQ(ZP_MOD(&a, &b, &r), 0);
+            EXPECT_EQ(get(r), wr);
+            put(q, stale_of(wq));
+            ASSERT_EQ(ZP_DIV(&a, &b, &q, &q), 0);  // the quotient is written last
+            EXPECT_EQ(get(q), wq);
+            ASSERT_EQ(ZP_DIV(&a, &b, &a, &b), 0);  // into the sources
+            EXPECT_EQ(get(a), wq);
+            EXPECT_EQ(get(b), wr);
+            put(a, x);
+            put(b, y);
+            ASSERT_EQ(ZP_MOD(&a, &b, &a), 0);
+            EXPECT_EQ(get(a), wr);
+            if (HasFailure()) return;
+        }
+    }
 }
 
 TEST(Div, LargeOperands) {

@@ -1,5 +1,6 @@
 // Every kernel engine this machine has, against GMP, through the dispatched
-// entry points; and the engine the library loads with.
+// entry points (the linear kernels, and the schoolbook product, square and
+// division built on them); and the engine the library loads with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -174,6 +175,65 @@ void check_active_redc(OperandSource& src) {
     }
 }
 
+// The schoolbook product and square of the active engine: every length up to
+// 40 against every length up to 9, random, all-ones and sparse operands
+// (the doubled cross products of a square carry furthest when every limb is
+// all ones).
+void check_active_basecase(OperandSource& src) {
+    for (size_t an = 1; an <= 40; ++an) {
+        for (int kind = 0; kind < 3; ++kind) {
+            Limbs a = src.machine_limbs(an);
+            if (kind == 1) std::fill(a.begin(), a.end(), kMax);
+            if (kind == 2)
+                for (size_t i = 0; i < an; ++i) a[i] = i % 3 == 0 ? 0 : (i % 3 == 1 ? kMax : a[i]);
+            Mpz za, zb, want;
+            mpz_of_limbs(za, a.data(), an);
+
+            Limbs r(2 * an);
+            sqr_basecase(r.data(), a.data(), an);
+            mpz_mul(want, za, za);
+            expect_value(r, want, "sqr_basecase", an);
+
+            for (size_t bn = 1; bn <= std::min<size_t>(an, 9); ++bn) {
+                Limbs b = src.machine_limbs(bn);
+                if (kind == 1) std::fill(b.begin(), b.end(), kMax);
+                mpz_of_limbs(zb, b.data(), bn);
+                Limbs p(an + bn);
+                mul_basecase(p.data(), a.data(), an, b.data(), bn);
+                mpz_mul(want, za, zb);
+                expect_value(p, want, "mul_basecase", an);
+            }
+        }
+    }
+}
+
+// The schoolbook division of the active engine (its multiply-subtract rows):
+// divisors of 2 to 12 limbs, random and with a top limb pattern that makes
+// the quotient estimate B - 1 and the add-back likely.
+void check_active_division(OperandSource& src) {
+    for (size_t bn = 2; bn <= 12; ++bn) {
+        for (size_t an = bn; an <= bn + 14; ++an) {
+            for (int kind = 0; kind < 2; ++kind) {
+                Limbs a = src.machine_limbs(an), b = src.machine_limbs(bn);
+                b[bn - 1] |= limb_t(1) << (kLimbBits - 1 - an % 5);
+                if (kind == 1) {
+                    std::fill(b.begin(), b.end() - 1, limb_t(0));
+                    for (size_t i = 0; i < an; ++i) a[i] = i % 2 == 0 ? kMax : 0;
+                    std::copy(b.end() - 1, b.end(), a.end() - 1);
+                }
+                Limbs q(an - bn + 1), r(bn);
+                divrem(q.data(), r.data(), a.data(), an, b.data(), bn);
+                Mpz za, zb, wq, wr;
+                mpz_of_limbs(za, a.data(), an);
+                mpz_of_limbs(zb, b.data(), bn);
+                mpz_tdiv_qr(wq, wr, za, zb);
+                expect_value(q, wq, "divrem quotient", an);
+                expect_value(r, wr, "divrem remainder", an);
+            }
+        }
+    }
+}
+
 constexpr Engine kEngines[] = {Engine::portable, Engine::x86_64, Engine::x86_64_adx, Engine::x86_32_sse2,
                                Engine::x86_32_avx2};
 
@@ -204,6 +264,8 @@ TEST(KernelEngines, EveryAvailableEngineAgainstGmp) {
         ASSERT_EQ(current_engine(), e);
         ++ran;
         check_active_engine(src);
+        check_active_basecase(src);
+        check_active_division(src);
     }
     EXPECT_GE(ran, 1);  // the portable loops always
     select_engine(best_engine());
