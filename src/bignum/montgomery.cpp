@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "bignum/kernels_select.h"
 #include "bignum/window_pow.h"
 
 namespace zelph {
@@ -25,6 +26,9 @@ limb_t neg_inverse(limb_t m0) noexcept {
 Montgomery::Montgomery(const Natural& m) : m_(m), n_(m.size()), minv_(0) {
     if (!m.is_odd()) throw std::invalid_argument("Montgomery: modulus not odd");
     minv_ = neg_inverse(m[0]);
+#ifdef ZELPH_KERNELS_X86_64
+    if (limbs::current_engine() == limbs::Engine::x86_64_adx) fixed_ = limbs::x86::fixed_montgomery(n_);
+#endif
     t_.assign(2 * n_, 0);
     one_.assign(n_, 0);
     to_form(one_.data(), Natural(1));
@@ -54,11 +58,17 @@ Natural Montgomery::from_form(const limb_t* x) {
 }
 
 void Montgomery::mul(limb_t* r, const limb_t* x, const limb_t* y) {
+#ifdef ZELPH_KERNELS_X86_64
+    if (fixed_ != nullptr) return fixed_->mul(r, x, y, m_.data(), minv_, t_.data());
+#endif
     limbs::mul(t_.data(), x, n_, y, n_);
     redc(r, t_.data());
 }
 
 void Montgomery::sqr(limb_t* r, const limb_t* x) {
+#ifdef ZELPH_KERNELS_X86_64
+    if (fixed_ != nullptr) return fixed_->sqr(r, x, m_.data(), minv_, t_.data());
+#endif
     limbs::sqr(t_.data(), x, n_);
     redc(r, t_.data());
 }
