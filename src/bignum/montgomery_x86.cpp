@@ -64,35 +64,111 @@ inline void mul_rows(limb_t* t, const limb_t* a, const limb_t* b) noexcept {
         : "rdx", "cc", "memory");
 }
 
-// REDC rows over t[0 .. 2N): afterwards t[N .. 2N) + t[0 .. N) is t / B^N.
+// REDC rows over t[0 .. 2N): row i adds m * u, u = t[i] minv, to t[i .. i + N)
+// and its carry limb, with the carry bit c of the row before, to t[i + N].
+// The next row's u comes from the register that held t[i + 1] after the
+// row's first pair, so the next row need not wait for that store. Returns the bit above t[N .. 2N) (t / B^N =
+// c B^N + t[N .. 2N)).
 template <size_t N>
-inline void redc_rows(limb_t* t, const limb_t* m, limb_t minv) noexcept {
-    limb_t lo0, hi0, lo1, hp;
+inline limb_t redc_rows(limb_t* t, const limb_t* m, limb_t minv) noexcept {
+    limb_t lo0, hi0, lo1, hp, c = 0;
+    limb_t u = t[0] * minv;
     size_t rows = N;
     __asm__ volatile(
         "1:\n\t"
-        "mov (%[t]), %%rdx\n\t"
-        "imul %[minv], %%rdx\n\t" ZELPH_MONT_ROW("m") "mov %[hp], (%[t])\n\t"
-                                                       "lea 8(%[t]), %[t]\n\t"
-                                                       "dec %[rows]\n\t"
-                                                       "jnz 1b\n\t"
-        : [lo0] "=&r"(lo0), [hi0] "=&r"(hi0), [lo1] "=&r"(lo1), [hp] "=&r"(hp), [t] "+r"(t), [rows] "+r"(rows)
-        : [m] "r"(m), [minv] "r"(minv), [half] "i"(N / 2)
+        "mov %[u], %%rdx\n\t"
+        "xor %k[hp], %k[hp]\n\t"
+        "mulx (%[m]), %[lo0], %[hi0]\n\t"
+        "adcx %[hp], %[lo0]\n\t"
+        "adox (%[t]), %[lo0]\n\t"  // 0: the limb this row clears
+        "mulx 8(%[m]), %[lo1], %[hp]\n\t"
+        "adcx %[hi0], %[lo1]\n\t"
+        "adox 8(%[t]), %[lo1]\n\t"
+        "mov %[lo1], 8(%[t])\n\t"
+        "mov %[lo1], %[u]\n\t"
+        ".set zelph_off, 16\n\t"
+        ".rept %c[half] - 1\n\t"
+        "mulx zelph_off(%[m]), %[lo0], %[hi0]\n\t"
+        "adcx %[hp], %[lo0]\n\t"
+        "adox zelph_off(%[t]), %[lo0]\n\t"
+        "mov %[lo0], zelph_off(%[t])\n\t"
+        "mulx zelph_off+8(%[m]), %[lo1], %[hp]\n\t"
+        "adcx %[hi0], %[lo1]\n\t"
+        "adox zelph_off+8(%[t]), %[lo1]\n\t"
+        "mov %[lo1], zelph_off+8(%[t])\n\t"
+        ".set zelph_off, zelph_off+16\n\t"
+        ".endr\n\t"
+        "mov $0, %k[lo0]\n\t"
+        "adcx %[lo0], %[hp]\n\t"
+        "adox %[lo0], %[hp]\n\t"
+        "imul %[minv], %[u]\n\t"  // the next row's u; IMUL changes CF and OF
+        "neg %[c]\n\t"            // CF := c
+        "adc %[hp], %c[top](%[t])\n\t"
+        "mov $0, %k[c]\n\t"
+        "adc $0, %k[c]\n\t"
+        "lea 8(%[t]), %[t]\n\t"
+        "dec %[rows]\n\t"
+        "jnz 1b\n\t"
+        : [lo0] "=&r"(lo0), [hi0] "=&r"(hi0), [lo1] "=&r"(lo1), [hp] "=&r"(hp), [t] "+r"(t),
+          [rows] "+r"(rows), [u] "+r"(u), [c] "+r"(c)
+        : [m] "r"(m), [minv] "r"(minv), [half] "i"(N / 2), [top] "i"(N * sizeof(limb_t))
         : "rdx", "cc", "memory");
+    return c;
 }
 
 #undef ZELPH_MONT_ROW
 
-// t[0 .. 2N) := a * a: the cross products a[i] a[j], i < j, once (rows of
-// the single-limb loops, each row's carry into the next fresh limb), then
+// The square's cross products up to this size are unrolled completely
+// (about N^2 / 2 limb steps of code); larger ones run rows of the
+// single-limb loops.
+constexpr size_t kUnrolledTriangleMaxLimbs = 32;
+
+// t[1 .. 2N - 1) := the sum of a[i] a[j] B^(i + j) over i < j, fully
+// unrolled: row i adds a[i] * a[i + 1 .. N) at t + 2i + 1 and stores its
+// carry limb in t[i + N], which no row has written yet.
+template <size_t N>
+inline void cross_products_unrolled(limb_t* t, const limb_t* a) noexcept {
+    std::memset(t + 1, 0, (N - 1) * sizeof(limb_t));
+    limb_t lo, hi, hp;
+    __asm__ volatile(
+        ".set zelph_i, 0\n\t"
+        ".rept %c[n] - 1\n\t"
+        "mov 8*zelph_i(%[a]), %%rdx\n\t"
+        "xor %k[hp], %k[hp]\n\t"
+        ".set zelph_j, zelph_i + 1\n\t"
+        ".rept %c[n] - 1 - zelph_i\n\t"
+        "mulx 8*zelph_j(%[a]), %[lo], %[hi]\n\t"
+        "adcx %[hp], %[lo]\n\t"
+        "adox 8*(zelph_i + zelph_j)(%[t]), %[lo]\n\t"
+        "mov %[lo], 8*(zelph_i + zelph_j)(%[t])\n\t"
+        "mov %[hi], %[hp]\n\t"
+        ".set zelph_j, zelph_j + 1\n\t"
+        ".endr\n\t"
+        "mov $0, %k[lo]\n\t"
+        "adcx %[lo], %[hp]\n\t"
+        "adox %[lo], %[hp]\n\t"
+        "mov %[hp], 8*(zelph_i + %c[n])(%[t])\n\t"
+        ".set zelph_i, zelph_i + 1\n\t"
+        ".endr\n\t"
+        : [lo] "=&r"(lo), [hi] "=&r"(hi), [hp] "=&r"(hp)
+        : [a] "r"(a), [t] "r"(t), [n] "i"(N)
+        : "rdx", "cc", "memory");
+}
+
+// t[0 .. 2N) := a * a: the cross products a[i] a[j], i < j, once, then
 // doubled with the diagonal squares added in one unrolled pass (CF doubles,
 // OF adds the squares).
 template <size_t N>
 inline void sqr_rows(limb_t* t, const limb_t* a) noexcept {
     t[0] = 0;
     t[2 * N - 1] = 0;
-    t[N] = mul_1_loop(t + 1, a + 1, N - 1, a[0]);
-    for (size_t i = 1; i + 1 < N; ++i) t[N + i] = addmul_1_loop(t + 2 * i + 1, a + i + 1, N - 1 - i, a[i]);
+    if constexpr (N <= kUnrolledTriangleMaxLimbs) {
+        cross_products_unrolled<N>(t, a);
+    } else {
+        t[N] = mul_1_loop(t + 1, a + 1, N - 1, a[0]);
+        for (size_t i = 1; i + 1 < N; ++i)
+            t[N + i] = addmul_1_loop(t + 2 * i + 1, a + i + 1, N - 1 - i, a[i]);
+    }
     limb_t lo, hi, x0, x1;
     __asm__ volatile(
         "xor %k[lo], %k[lo]\n\t"
@@ -115,25 +191,26 @@ inline void sqr_rows(limb_t* t, const limb_t* a) noexcept {
         : "rdx", "cc", "memory");
 }
 
-// r := t / B^N mod m after redc_rows: the carries added, then below m.
+// r := t / B^N mod m after redc_rows returned c: below m.
 template <size_t N>
-inline void redc_finish(limb_t* r, const limb_t* t, const limb_t* m) noexcept {
-    const limb_t cy = add_n(r, t + N, t, N);
-    if (cy != 0 || limbs::cmp(r, m, N) >= 0) sub_n(r, r, m, N);
+inline void redc_finish(limb_t* r, const limb_t* t, limb_t c, const limb_t* m) noexcept {
+    if (c != 0 || limbs::cmp(t + N, m, N) >= 0) {
+        sub_n(r, t + N, m, N);
+    } else {
+        std::memcpy(r, t + N, N * sizeof(limb_t));
+    }
 }
 
 template <size_t N>
 void mont_mul(limb_t* r, const limb_t* x, const limb_t* y, const limb_t* m, limb_t minv, limb_t* t) noexcept {
     mul_rows<N>(t, x, y);
-    redc_rows<N>(t, m, minv);
-    redc_finish<N>(r, t, m);
+    redc_finish<N>(r, t, redc_rows<N>(t, m, minv), m);
 }
 
 template <size_t N>
 void mont_sqr(limb_t* r, const limb_t* x, const limb_t* m, limb_t minv, limb_t* t) noexcept {
     sqr_rows<N>(t, x);
-    redc_rows<N>(t, m, minv);
-    redc_finish<N>(r, t, m);
+    redc_finish<N>(r, t, redc_rows<N>(t, m, minv), m);
 }
 
 template <size_t... I>
