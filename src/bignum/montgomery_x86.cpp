@@ -1,14 +1,16 @@
 // Fixed-size Montgomery products with MULX/ADCX/ADOX (montgomery_x86.h).
 //
-// A product is n rows t[i .. i + n) += a * b[i] of n limbs each, a REDC
-// (Montgomery 1985; Handbook of Applied Cryptography 14.32) n rows
-// t[i .. i + n) += m * u with u = t[i] * minv, which clears t[i]; the carry of
-// each REDC row is kept in the limb it cleared and all of them are added at
-// the end, t[n .. 2n) + t[0 .. n), followed by at most one subtraction of m.
-// Inside a row the assembler repeats (.rept) the two-limb step n / 2 times,
-// so the offsets are constants and neither carry chain is broken by a loop
-// counter; the row loop around it is an ordinary DEC/JNZ once both chains
-// have been folded into the row's last limb.
+// x y / B^n mod m is a full product t = x y of 2n limbs, then REDC
+// (Montgomery 1985; Handbook of Applied Cryptography 14.32): n rows
+// t[i .. i + n] += m u with u = t[i] minv, each clearing t[i], and at most
+// one subtraction of m from t[n .. 2n). The product is n rows
+// t[i .. i + n) += x y[i]; a square adds each cross product x[i] x[j], i < j,
+// once, then doubles the sum and adds the squares x[i]^2 in one pass.
+//
+// Inside a row the assembler repeats (.rept) the two-limb step n / 2 times:
+// the offsets are constants and no loop counter breaks the two carry chains
+// (CF for the high halves, OF for the accumulation). The row loop around it
+// is DEC/JNZ once both chains are folded into the row's last limb.
 #include "bignum/montgomery_x86.h"
 
 #ifdef ZELPH_KERNELS_X86_64
@@ -23,12 +25,12 @@ namespace zelph::limbs::x86 {
 
 namespace {
 
-// One row: t[0 .. n) += src[0 .. n) * rdx, leaving the carry limb in hp.
-// CF carries the high halves into the next limb, OF the sums into t.
-#define ZELPH_MONT_ROW(SRC)              \
-    "xor %k[hp], %k[hp]\n\t"             \
-    ".set zelph_off, 0\n\t"              \
-    ".rept %c[half]\n\t"                 \
+// Two-limb steps of a row t[j] += src[j] * rdx from byte offset zelph_off,
+// the carry limb of the step before in hp; CF carries the high halves into
+// the next limb, OF the sums into t.
+#define ZELPH_MONT_PAIRS(SRC, COUNT)     \
+    ".rept " COUNT                       \
+    "\n\t"                               \
     "mulx zelph_off(%[" SRC              \
     "]), %[lo0], %[hi0]\n\t"             \
     "adcx %[hp], %[lo0]\n\t"             \
@@ -40,9 +42,13 @@ namespace {
     "adox zelph_off+8(%[t]), %[lo1]\n\t" \
     "mov %[lo1], zelph_off+8(%[t])\n\t"  \
     ".set zelph_off, zelph_off+16\n\t"   \
-    ".endr\n\t"                          \
-    "mov $0, %k[lo0]\n\t"                \
-    "adcx %[lo0], %[hp]\n\t"             \
+    ".endr\n\t"
+
+// hp += CF + OF: the row's carry limb (no overflow: a row's sum fits in one
+// limb more than the row).
+#define ZELPH_MONT_FOLD      \
+    "mov $0, %k[lo0]\n\t"    \
+    "adcx %[lo0], %[hp]\n\t" \
     "adox %[lo0], %[hp]\n\t"
 
 // t[0 .. 2N) := a * b, a and b of N limbs.
@@ -53,22 +59,25 @@ inline void mul_rows(limb_t* t, const limb_t* a, const limb_t* b) noexcept {
     size_t rows = N;
     __asm__ volatile(
         "1:\n\t"
-        "mov (%[b]), %%rdx\n\t" ZELPH_MONT_ROW("a") "mov %[hp], %c[top](%[t])\n\t"
-                                                     "lea 8(%[t]), %[t]\n\t"
-                                                     "lea 8(%[b]), %[b]\n\t"
-                                                     "dec %[rows]\n\t"
-                                                     "jnz 1b\n\t"
+        "mov (%[b]), %%rdx\n\t"
+        "xor %k[hp], %k[hp]\n\t"
+        ".set zelph_off, 0\n\t" ZELPH_MONT_PAIRS("a", "%c[half]") ZELPH_MONT_FOLD
+        "mov %[hp], %c[top](%[t])\n\t"
+        "lea 8(%[t]), %[t]\n\t"
+        "lea 8(%[b]), %[b]\n\t"
+        "dec %[rows]\n\t"
+        "jnz 1b\n\t"
         : [lo0] "=&r"(lo0), [hi0] "=&r"(hi0), [lo1] "=&r"(lo1), [hp] "=&r"(hp), [t] "+r"(t), [b] "+r"(b),
           [rows] "+r"(rows)
         : [a] "r"(a), [half] "i"(N / 2), [top] "i"(N * sizeof(limb_t))
         : "rdx", "cc", "memory");
 }
 
-// REDC rows over t[0 .. 2N): row i adds m * u, u = t[i] minv, to t[i .. i + N)
+// REDC rows over t[0 .. 2N): row i adds m u, u = t[i] minv, to t[i .. i + N)
 // and its carry limb, with the carry bit c of the row before, to t[i + N].
 // The next row's u comes from the register that held t[i + 1] after the
-// row's first pair, so the next row need not wait for that store. Returns the bit above t[N .. 2N) (t / B^N =
-// c B^N + t[N .. 2N)).
+// row's first pair, so that row need not wait for the store. Returns the bit
+// above t[N .. 2N): t / B^N = c B^N + t[N .. 2N).
 template <size_t N>
 inline limb_t redc_rows(limb_t* t, const limb_t* m, limb_t minv) noexcept {
     limb_t lo0, hi0, lo1, hp, c = 0;
@@ -86,21 +95,7 @@ inline limb_t redc_rows(limb_t* t, const limb_t* m, limb_t minv) noexcept {
         "adox 8(%[t]), %[lo1]\n\t"
         "mov %[lo1], 8(%[t])\n\t"
         "mov %[lo1], %[u]\n\t"
-        ".set zelph_off, 16\n\t"
-        ".rept %c[half] - 1\n\t"
-        "mulx zelph_off(%[m]), %[lo0], %[hi0]\n\t"
-        "adcx %[hp], %[lo0]\n\t"
-        "adox zelph_off(%[t]), %[lo0]\n\t"
-        "mov %[lo0], zelph_off(%[t])\n\t"
-        "mulx zelph_off+8(%[m]), %[lo1], %[hp]\n\t"
-        "adcx %[hi0], %[lo1]\n\t"
-        "adox zelph_off+8(%[t]), %[lo1]\n\t"
-        "mov %[lo1], zelph_off+8(%[t])\n\t"
-        ".set zelph_off, zelph_off+16\n\t"
-        ".endr\n\t"
-        "mov $0, %k[lo0]\n\t"
-        "adcx %[lo0], %[hp]\n\t"
-        "adox %[lo0], %[hp]\n\t"
+        ".set zelph_off, 16\n\t" ZELPH_MONT_PAIRS("m", "%c[half] - 1") ZELPH_MONT_FOLD
         "imul %[minv], %[u]\n\t"  // the next row's u; IMUL changes CF and OF
         "neg %[c]\n\t"            // CF := c
         "adc %[hp], %c[top](%[t])\n\t"
@@ -116,7 +111,8 @@ inline limb_t redc_rows(limb_t* t, const limb_t* m, limb_t minv) noexcept {
     return c;
 }
 
-#undef ZELPH_MONT_ROW
+#undef ZELPH_MONT_PAIRS
+#undef ZELPH_MONT_FOLD
 
 // The square's cross products up to this size are unrolled completely
 // (about N^2 / 2 limb steps of code); larger ones run rows of the
