@@ -29,7 +29,7 @@ Montgomery::Montgomery(const Natural& m) : m_(m), n_(m.size()), minv_(0) {
 #ifdef ZELPH_KERNELS_X86_64
     if (limbs::current_engine() == limbs::Engine::x86_64_adx) fixed_ = limbs::x86::fixed_montgomery(n_);
 #endif
-    t_.assign(2 * n_, 0);
+    t_.assign(3 * n_, 0);
     one_.assign(n_, 0);
     to_form(one_.data(), Natural(1));
 }
@@ -50,7 +50,8 @@ Limbs Montgomery::to_form(const Natural& x) {
 
 Natural Montgomery::from_form(const limb_t* x) {
     std::copy(x, x + n_, t_.begin());
-    std::fill(t_.begin() + static_cast<std::ptrdiff_t>(n_), t_.end(), limb_t(0));
+    std::fill(t_.begin() + static_cast<std::ptrdiff_t>(n_), t_.begin() + static_cast<std::ptrdiff_t>(2 * n_),
+              limb_t(0));
     Natural out = Natural::with_room(n_);
     redc(out.data(), t_.data());
     out.set_size(n_);

@@ -64,7 +64,7 @@ private:
     size_t n_;
     limb_t minv_;  // -m^-1 mod B
     limbs::Limbs one_;
-    limbs::Limbs t_;  // 2n limbs of product scratch
+    limbs::Limbs t_;  // 3n limbs of product scratch
 #ifdef ZELPH_KERNELS_X86_64
     // The unrolled kernels of this size, when the MULX/ADX engine is active.
     const limbs::x86::FixedMontgomery* fixed_ = nullptr;

@@ -115,9 +115,9 @@ inline limb_t redc_rows(limb_t* t, const limb_t* m, limb_t minv) noexcept {
 #undef ZELPH_MONT_FOLD
 
 // The square's cross products up to this size are unrolled completely
-// (about N^2 / 2 limb steps of code); larger ones run rows of the
-// single-limb loops.
-constexpr size_t kUnrolledTriangleMaxLimbs = 32;
+// (about N^2 / 2 limb steps of code, which still runs from the decoded-uop
+// cache); larger ones are split in halves.
+constexpr size_t kUnrolledTriangleMaxLimbs = 16;
 
 // t[1 .. 2N - 1) := the sum of a[i] a[j] B^(i + j) over i < j, fully
 // unrolled: row i adds a[i] * a[i + 1 .. N) at t + 2i + 1 and stores its
@@ -151,20 +151,39 @@ inline void cross_products_unrolled(limb_t* t, const limb_t* a) noexcept {
         : "rdx", "cc", "memory");
 }
 
-// t[0 .. 2N) := a * a: the cross products a[i] a[j], i < j, once, then
-// doubled with the diagonal squares added in one unrolled pass (CF doubles,
-// OF adds the squares).
+// t[1 .. 2N - 1) := the sum of a[i] a[j] B^(i + j) over i < j, with N limbs
+// of scratch s. Above the unrolled size a = a0 + a1 B^H is split: the cross
+// products of a0 and of a1 in place, and a0 a1 (a product of H limbs) added
+// in at B^H; sizes that do not halve into an even H run rows of the
+// single-limb loops.
 template <size_t N>
-inline void sqr_rows(limb_t* t, const limb_t* a) noexcept {
-    t[0] = 0;
-    t[2 * N - 1] = 0;
+inline void cross_products(limb_t* t, const limb_t* a, limb_t* s) noexcept {
     if constexpr (N <= kUnrolledTriangleMaxLimbs) {
         cross_products_unrolled<N>(t, a);
+    } else if constexpr (N % 4 == 0) {
+        constexpr size_t H = N / 2;
+        cross_products<H>(t, a, s);
+        t[2 * H - 1] = 0;
+        t[2 * H] = 0;
+        cross_products<H>(t + 2 * H, a + H, s);
+        mul_rows<H>(s, a, a + H);
+        const limb_t cy = add_n(t + H, t + H, s, 2 * H);
+        add_1(t + 3 * H, t + 3 * H, H - 1, cy);  // the sum is below B^(2N - 1)
     } else {
         t[N] = mul_1_loop(t + 1, a + 1, N - 1, a[0]);
         for (size_t i = 1; i + 1 < N; ++i)
             t[N + i] = addmul_1_loop(t + 2 * i + 1, a + i + 1, N - 1 - i, a[i]);
     }
+}
+
+// t[0 .. 2N) := a * a (N limbs of scratch s): the cross products a[i] a[j],
+// i < j, once, then doubled with the diagonal squares added in one unrolled
+// pass (CF doubles, OF adds the squares).
+template <size_t N>
+inline void sqr_rows(limb_t* t, const limb_t* a, limb_t* s) noexcept {
+    t[0] = 0;
+    t[2 * N - 1] = 0;
+    cross_products<N>(t, a, s);
     limb_t lo, hi, x0, x1;
     __asm__ volatile(
         "xor %k[lo], %k[lo]\n\t"
@@ -205,7 +224,7 @@ void mont_mul(limb_t* r, const limb_t* x, const limb_t* y, const limb_t* m, limb
 
 template <size_t N>
 void mont_sqr(limb_t* r, const limb_t* x, const limb_t* m, limb_t minv, limb_t* t) noexcept {
-    sqr_rows<N>(t, x);
+    sqr_rows<N>(t, x, t + 2 * N);
     redc_finish<N>(r, t, redc_rows<N>(t, m, minv), m);
 }
 

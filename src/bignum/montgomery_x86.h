@@ -20,7 +20,7 @@ namespace zelph::limbs::x86 {
 constexpr size_t kFixedMontgomeryMaxLimbs = 64;
 
 // r := x y / B^n mod m and r := x x / B^n mod m for x, y below m (n limbs,
-// m odd, minv = -m^-1 mod B). t is scratch of 2n limbs; r may equal x or y.
+// m odd, minv = -m^-1 mod B). t is scratch of 3n limbs; r may equal x or y.
 struct FixedMontgomery {
     void (*mul)(limb_t* r, const limb_t* x, const limb_t* y, const limb_t* m, limb_t minv,
                 limb_t* t) noexcept;
