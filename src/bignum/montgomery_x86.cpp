@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "bignum/kernels_x86.h"
+#include "bignum/tuning.h"
 
 namespace zelph::limbs::x86 {
 
@@ -114,11 +115,6 @@ inline limb_t redc_rows(limb_t* t, const limb_t* m, limb_t minv) noexcept {
 #undef ZELPH_MONT_PAIRS
 #undef ZELPH_MONT_FOLD
 
-// The square's cross products up to this size are unrolled completely
-// (about N^2 / 2 limb steps of code, which still runs from the decoded-uop
-// cache); larger ones are split in halves.
-constexpr size_t kUnrolledTriangleMaxLimbs = 16;
-
 // t[1 .. 2N - 1) := the sum of a[i] a[j] B^(i + j) over i < j, fully
 // unrolled: row i adds a[i] * a[i + 1 .. N) at t + 2i + 1 and stores its
 // carry limb in t[i + N], which no row has written yet.
@@ -158,7 +154,7 @@ inline void cross_products_unrolled(limb_t* t, const limb_t* a) noexcept {
 // single-limb loops.
 template <size_t N>
 inline void cross_products(limb_t* t, const limb_t* a, limb_t* s) noexcept {
-    if constexpr (N <= kUnrolledTriangleMaxLimbs) {
+    if constexpr (N <= kMontSqrUnrolledMaxLimbs) {
         cross_products_unrolled<N>(t, a);
     } else if constexpr (N % 4 == 0) {
         constexpr size_t H = N / 2;
