@@ -54,7 +54,7 @@ namespace {
 
 // t[0 .. 2N) := a * b, a and b of N limbs.
 template <size_t N>
-inline void mul_rows(limb_t* t, const limb_t* a, const limb_t* b) noexcept {
+[[gnu::noinline]] void mul_rows(limb_t* t, const limb_t* a, const limb_t* b) noexcept {
     std::memset(t, 0, N * sizeof(limb_t));
     limb_t lo0, hi0, lo1, hp;
     size_t rows = N;
@@ -119,7 +119,7 @@ inline limb_t redc_rows(limb_t* t, const limb_t* m, limb_t minv) noexcept {
 // unrolled: row i adds a[i] * a[i + 1 .. N) at t + 2i + 1 and stores its
 // carry limb in t[i + N], which no row has written yet.
 template <size_t N>
-inline void cross_products_unrolled(limb_t* t, const limb_t* a) noexcept {
+[[gnu::noinline]] void cross_products_unrolled(limb_t* t, const limb_t* a) noexcept {
     std::memset(t + 1, 0, (N - 1) * sizeof(limb_t));
     limb_t lo, hi, hp;
     __asm__ volatile(
