@@ -1,6 +1,9 @@
 // The Montgomery context: REDC (Montgomery 1985; Handbook of Applied
 // Cryptography 14.32) after full products from the size-dispatched
-// multiplication, and the sliding-window power on residues.
+// multiplication, and the sliding-window power on residues. Where the
+// MULX/ADX engine is active and the modulus has 4 to 64 limbs in steps of 4
+// (256 to 4096 bits), products and squares run the unrolled kernels of that
+// size instead (montgomery_x86.h), with the same results.
 #include "bignum/montgomery.h"
 
 #include <algorithm>
