@@ -232,9 +232,13 @@ constexpr auto make_table(std::index_sequence<I...>) noexcept {
 
 constexpr auto kTable = make_table(std::make_index_sequence<kFixedMontgomeryMaxLimbs / 4>());
 
+// 8192 bits: the largest modulus of the usual Diffie-Hellman groups.
+constexpr FixedMontgomery kFixed128{&mont_mul<128>, &mont_sqr<128>};
+
 }  // namespace
 
 const FixedMontgomery* fixed_montgomery(size_t n) noexcept {
+    if (n == 128) return &kFixed128;
     if (n == 0 || n % 4 != 0 || n > kFixedMontgomeryMaxLimbs) return nullptr;
     return &kTable[n / 4 - 1];
 }

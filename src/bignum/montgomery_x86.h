@@ -5,7 +5,7 @@
 // unrolled: every row is one MULX per limb on two carry chains (ADCX for the
 // high halves, ADOX for the accumulation), with no loop counter inside a row.
 // Sizes: multiples of 4 limbs from 4 to kFixedMontgomeryMaxLimbs, i.e. 256 to
-// 4096 bits.
+// 4096 bits, and 128 limbs (8192 bits).
 #pragma once
 
 #include <cstddef>
@@ -28,7 +28,7 @@ struct FixedMontgomery {
 };
 
 // The kernels for n limbs, or null where there are none (n not a multiple
-// of 4, or above kFixedMontgomeryMaxLimbs). They run MULX, ADCX and ADOX:
+// of 4, or above kFixedMontgomeryMaxLimbs and not 128). They run MULX, ADCX and ADOX:
 // call them only where cpu_features() reports BMI2 and ADX.
 const FixedMontgomery* fixed_montgomery(size_t n) noexcept;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "arith_oracle.h"
 #include "bignum/kernels_select.h"
@@ -375,15 +376,18 @@ void check_context_at(OperandSource& src, size_t n, Shape shape) {
 
 TEST(Montgomery, EverySizeOfTheUnrolledKernelsOnEveryEngine) {
     // The x86-64 MULX/ADX engine has unrolled kernels for 4 to 64 limbs in
-    // steps of 4: each of them and both its neighbours (and 1 and 2 limbs),
-    // on that engine and on the portable one.
+    // steps of 4 and for 128 limbs: each of them and both its neighbours (and
+    // 1 and 2 limbs), on that engine and on the portable one.
     OperandSource src(test_seed());
     int ran = 0;
     for (const limbs::Engine e : {limbs::Engine::portable, limbs::Engine::x86_64_adx}) {
         if (!limbs::select_engine(e)) continue;
         ++ran;
-        for (size_t n = 1; n <= 65; ++n) {
-            if (n > 2 && n % 4 == 2) continue;
+        std::vector<size_t> sizes;
+        for (size_t n = 1; n <= 65; ++n)
+            if (n <= 2 || n % 4 != 2) sizes.push_back(n);
+        sizes.insert(sizes.end(), {127, 128, 129});
+        for (const size_t n : sizes) {
             for (const Shape shape : {Shape::random, Shape::all_ones, Shape::top_ones,
                                       Shape::above_power_of_two, Shape::top_bit_and_one}) {
                 ASSERT_NO_FATAL_FAILURE(check_context_at(src, n, shape)) << "engine " << static_cast<int>(e);
