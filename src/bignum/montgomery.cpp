@@ -1,6 +1,9 @@
 // The Montgomery context: REDC (Montgomery 1985; Handbook of Applied
 // Cryptography 14.32) after full products from the size-dispatched
-// multiplication, and the sliding-window power on residues.
+// multiplication, and the sliding-window power on residues. Where the
+// MULX/ADX engine is active and the modulus has 4 to 64 limbs in steps of 4
+// (256 to 4096 bits), products and squares run the unrolled kernels of that
+// size instead (montgomery_x86.h), with the same results.
 #include "bignum/montgomery.h"
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include <stdexcept>
 
 #include "bignum/kernels_engine.h"
+#include "bignum/kernels_select.h"
 #include "bignum/window_pow.h"
 
 namespace zelph {
@@ -26,7 +30,10 @@ limb_t neg_inverse(limb_t m0) noexcept {
 Montgomery::Montgomery(const Natural& m) : m_(m), n_(m.size()), minv_(0) {
     if (!m.is_odd()) throw std::invalid_argument("Montgomery: modulus not odd");
     minv_ = neg_inverse(m[0]);
-    t_.assign(2 * n_, 0);
+#ifdef ZELPH_KERNELS_X86_64
+    if (limbs::current_engine() == limbs::Engine::x86_64_adx) fixed_ = limbs::x86::fixed_montgomery(n_);
+#endif
+    t_.assign(3 * n_, 0);
     one_.assign(n_, 0);
     to_form(one_.data(), Natural(1));
 }
@@ -47,7 +54,8 @@ Limbs Montgomery::to_form(const Natural& x) {
 
 Natural Montgomery::from_form(const limb_t* x) {
     std::copy(x, x + n_, t_.begin());
-    std::fill(t_.begin() + static_cast<std::ptrdiff_t>(n_), t_.end(), limb_t(0));
+    std::fill(t_.begin() + static_cast<std::ptrdiff_t>(n_), t_.begin() + static_cast<std::ptrdiff_t>(2 * n_),
+              limb_t(0));
     Natural out = Natural::with_room(n_);
     redc(out.data(), t_.data());
     out.set_size(n_);
@@ -55,11 +63,17 @@ Natural Montgomery::from_form(const limb_t* x) {
 }
 
 void Montgomery::mul(limb_t* r, const limb_t* x, const limb_t* y) {
+#ifdef ZELPH_KERNELS_X86_64
+    if (fixed_ != nullptr) return fixed_->mul(r, x, y, m_.data(), minv_, t_.data());
+#endif
     limbs::mul(t_.data(), x, n_, y, n_);
     redc(r, t_.data());
 }
 
 void Montgomery::sqr(limb_t* r, const limb_t* x) {
+#ifdef ZELPH_KERNELS_X86_64
+    if (fixed_ != nullptr) return fixed_->sqr(r, x, m_.data(), minv_, t_.data());
+#endif
     limbs::sqr(t_.data(), x, n_);
     redc(r, t_.data());
 }

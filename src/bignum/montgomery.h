@@ -16,6 +16,7 @@
 #include <cstddef>
 
 #include "bignum/limbs.h"
+#include "bignum/montgomery_x86.h"
 #include "bignum/natural.h"
 
 namespace zelph {
@@ -63,7 +64,11 @@ private:
     size_t n_;
     limb_t minv_;  // -m^-1 mod B
     limbs::Limbs one_;
-    limbs::Limbs t_;  // 2n limbs of product scratch
+    limbs::Limbs t_;  // 3n limbs of product scratch
+#ifdef ZELPH_KERNELS_X86_64
+    // The unrolled kernels of this size, when the MULX/ADX engine is active.
+    const limbs::x86::FixedMontgomery* fixed_ = nullptr;
+#endif
 };
 
 // -m0^-1 mod B for odd m0 (Newton's iteration).

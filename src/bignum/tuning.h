@@ -90,6 +90,15 @@ constexpr size_t kDcDivThreshold = kLimbBits == 64 ? 48 : 32;
 // table within a few tens of megabytes. A memory bound, not a speed one.
 constexpr size_t kPowTableMaxLimbs = size_t(1) << 22;
 
+// ---- Fixed-size Montgomery kernels (montgomery_x86.cpp) ---------------------------
+
+// The cross products of a Montgomery square of at most this many limbs are
+// one unrolled block of code; larger squares split them into halves (two
+// half-size triangles and a half-size product) down to this size. Beyond
+// about 16 limbs the unrolled block no longer fits the processor's cache of
+// decoded instructions and runs slower. (powmod/ rows, 1024 to 4096 bits.)
+constexpr size_t kMontSqrUnrolledMaxLimbs = 16;
+
 // ---- Decimal conversion (convert/decimal.cpp) -------------------------------------
 
 // Digit texts (and numbers) of at most this many blocks of kBlockDigits

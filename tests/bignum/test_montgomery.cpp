@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "arith_oracle.h"
+#include "bignum/kernels_select.h"
 #include "bignum/montgomery.h"
 #include "bignum/natural.h"
 
@@ -264,4 +266,134 @@ TEST(Montgomery, PowmodConventionsOfTheExports) {
     EXPECT_TRUE(powmod(seven, Natural(3), one).is_zero());
     EXPECT_TRUE(powmod(Natural(14), Natural(3), seven).is_zero());
     EXPECT_THROW(powmod(seven, one, zero), std::invalid_argument);
+}
+
+namespace {
+
+// Moduli of n limbs where the unrolled kernels' carries and final
+// subtraction are most exposed.
+enum class Shape { random, all_ones, top_ones, above_power_of_two, top_bit_and_one };
+
+Natural shaped_modulus(OperandSource& src, size_t n, Shape shape) {
+    Limbs v = src.machine_limbs(n);
+    switch (shape) {
+        case Shape::random:
+            break;
+        case Shape::all_ones:
+            std::fill(v.begin(), v.end(), ~limb_t(0));
+            break;
+        case Shape::top_ones:  // the top two limbs all ones
+            v[n - 1] = ~limb_t(0);
+            if (n > 1) v[n - 2] = ~limb_t(0);
+            break;
+        case Shape::above_power_of_two:  // B^(n - 1) + 3, and 3 itself
+            std::fill(v.begin(), v.end(), limb_t(0));
+            v[0] = 3;
+            v[n - 1] |= 1;
+            break;
+        case Shape::top_bit_and_one:  // 2^(n B - 1) + 1
+            std::fill(v.begin(), v.end(), limb_t(0));
+            v[0] = 1;
+            v[n - 1] |= limb_t(1) << (kLimbBits - 1);
+            break;
+    }
+    v[0] |= 1;
+    if (v[n - 1] == 0) v[n - 1] = 1;
+    return Natural(v.data(), n);
+}
+
+Natural natural_of_bits(std::initializer_list<size_t> bits) {
+    Mpz z;
+    mpz_set_ui(z, 0);
+    for (const size_t b : bits) mpz_setbit(z, b);
+    return natural_of(z);
+}
+
+// Products, squares and powers of one context at n limbs against GMP: bases
+// 0, 1, m - 1, random below m and above it; exponents 0, 1, all ones, a
+// long run of zeros, random.
+void check_context_at(OperandSource& src, size_t n, Shape shape) {
+    const Natural m = shaped_modulus(src, n, shape);
+    Montgomery ctx(m);
+    Mpz zm;
+    mpz_of_natural(zm, m);
+    Natural m_minus_1 = m;
+    m_minus_1.data()[0] -= 1;  // m is odd
+    const Natural below = random_natural(src, n) % m;
+    const Natural bases[] = {Natural(), Natural(1), m_minus_1, below, random_natural(src, 2 * n)};
+    const auto where = [&](const char* what) {
+        return ::testing::Message() << what << ", n = " << n << ", shape " << static_cast<int>(shape)
+                                    << ", m = " << hex(zm);
+    };
+
+    for (const Natural& x : bases) {
+        const Limbs fx = ctx.to_form(x);
+        Mpz zx, want;
+        mpz_of_natural(zx, x);
+        Limbs r(n);
+        ctx.sqr(r.data(), fx.data());
+        mpz_mul(want, zx, zx);
+        mpz_mod(want, want, zm);
+        ASSERT_NO_FATAL_FAILURE(expect_equal(ctx.from_form(r.data()), want, "sqr")) << where("sqr");
+        for (const Natural& y : bases) {
+            const Limbs fy = ctx.to_form(y);
+            Mpz zy;
+            mpz_of_natural(zy, y);
+            ctx.mul(r.data(), fx.data(), fy.data());
+            mpz_mul(want, zx, zy);
+            mpz_mod(want, want, zm);
+            ASSERT_NO_FATAL_FAILURE(expect_equal(ctx.from_form(r.data()), want, "mul")) << where("mul");
+        }
+    }
+
+    const Limbs ones(2, ~limb_t(0));
+    const struct {
+        const Natural& base;
+        Natural e;
+    } powers[] = {
+        {bases[0], random_natural(src, 2)},
+        {bases[1], Natural(ones.data(), ones.size())},
+        {bases[2], natural_of_bits({0, 1, 130})},  // odd: m - 1
+        {bases[2], natural_of_bits({1, 131})},     // even: 1
+        {bases[3], Natural()},
+        {bases[3], Natural(1)},
+        {bases[3], Natural(ones.data(), ones.size())},
+        {bases[3], natural_of_bits({0, 150})},  // 149 zero bits between the two windows
+        {bases[3], random_natural(src, 2)},
+        {bases[4], random_natural(src, 2)},
+    };
+    for (const auto& p : powers) {
+        Mpz zx, ze, want;
+        mpz_of_natural(zx, p.base);
+        mpz_of_natural(ze, p.e);
+        mpz_powm(want, zx, ze, zm);
+        ASSERT_NO_FATAL_FAILURE(expect_equal(ctx.pow(p.base, p.e), want, "pow"))
+            << where("pow") << ", e = " << hex(ze) << ", x = " << hex(zx);
+    }
+}
+
+}  // namespace
+
+TEST(Montgomery, EverySizeOfTheUnrolledKernelsOnEveryEngine) {
+    // The x86-64 MULX/ADX engine has unrolled kernels for 4 to 64 limbs in
+    // steps of 4 and for 128 limbs: each of them and both its neighbours (and
+    // 1 and 2 limbs), on that engine and on the portable one.
+    OperandSource src(test_seed());
+    int ran = 0;
+    for (const limbs::Engine e : {limbs::Engine::portable, limbs::Engine::x86_64_adx}) {
+        if (!limbs::select_engine(e)) continue;
+        ++ran;
+        std::vector<size_t> sizes;
+        for (size_t n = 1; n <= 65; ++n)
+            if (n <= 2 || n % 4 != 2) sizes.push_back(n);
+        sizes.insert(sizes.end(), {127, 128, 129});
+        for (const size_t n : sizes) {
+            for (const Shape shape : {Shape::random, Shape::all_ones, Shape::top_ones,
+                                      Shape::above_power_of_two, Shape::top_bit_and_one}) {
+                ASSERT_NO_FATAL_FAILURE(check_context_at(src, n, shape)) << "engine " << static_cast<int>(e);
+            }
+        }
+    }
+    limbs::select_engine(limbs::best_engine());
+    EXPECT_GE(ran, 1);
 }
