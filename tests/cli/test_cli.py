@@ -228,8 +228,11 @@ class Terminal(unittest.TestCase):
         proc = subprocess.Popen([ZELPH], stdin=slave, stdout=slave, stderr=slave)
         os.close(slave)
         try:
+            # Typing before the line editor has taken the terminal may be
+            # flushed away when it does: wait for the first prompt.
+            seen = read_terminal(master, until=b"zelph> ")
             os.write(master, b"VERSION\rADD 1\rgetoption 2 _\r")
-            seen = read_terminal(master, until=b"value := 19\r\nzelph> ")
+            seen += read_terminal(master, until=b"value := 19\r\nzelph> ")
             os.write(master, b"\x04")  # Ctrl-D at an empty prompt ends the session
             seen += read_terminal(master)
             self.assertEqual(proc.wait(timeout=20), 0)
