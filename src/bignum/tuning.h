@@ -45,6 +45,15 @@ constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 200 : 200;
 // this size. (div/ and mod/ rows, balanced and unbalanced shapes.)
 constexpr size_t kDcDivThreshold = 32;
 
+// ---- Greatest common divisor and inverse (gcd.cpp, hgcd.cpp) ---------------------
+
+// The gcd and the inverse run the half-gcd on pairs of at least this many
+// limbs, Lehmer steps below. (gcd/ and modinv/ rows.)
+constexpr size_t kGcdHgcdThreshold = kLimbBits == 64 ? 120 : 160;
+// Inside the half-gcd, parts below this many limbs are reduced by Lehmer
+// steps instead of two recursive calls. (gcd/ rows above kGcdHgcdThreshold.)
+constexpr size_t kHgcdThreshold = kLimbBits == 64 ? 80 : 100;
+
 // ---- Modular powers (window_pow.h) ------------------------------------------------
 
 // Upper bound, in limbs, of the table of odd powers of the sliding window:
