@@ -52,11 +52,17 @@ limb_t gcd_1(limb_t u, limb_t v) noexcept {
     return u << shift;
 }
 
-// gcd of two-limb values: Euclid while the larger has two limbs.
+// gcd of two-limb values: Euclid while the larger has two limbs, small
+// quotients by subtraction.
 dlimb_t gcd_2(dlimb_t u, dlimb_t v) noexcept {
     if (u < v) std::swap(u, v);
     while (v != 0 && (u >> kLimbBits) != 0) {
-        const dlimb_t r = u % v;
+        dlimb_t r = u - v;
+        if ((r >> 2) < v) {
+            while (r >= v) r -= v;
+        } else {
+            r %= v;
+        }
         u = v;
         v = r;
     }

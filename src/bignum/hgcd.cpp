@@ -21,6 +21,26 @@ namespace {
 
 using limbs::kLimbBits;
 
+// floor(d / y) for d >= 8 y and y >= 2^(w+1), so below 2^(w-1). On x86-64
+// one 128-by-64 division of both shifted right until y fits a limb: the
+// estimate is the quotient or one more (the divisor lost less than one unit
+// of its top limb, and the quotient is below 2^63).
+inline limb_t big_quotient(dlimb_t d, dlimb_t y) noexcept {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZELPH_LIMB32)
+    const unsigned shift = kLimbBits - limbs::leading_zeros(static_cast<limb_t>(y >> kLimbBits));
+    const limb_t ys = static_cast<limb_t>(y >> shift);
+    const dlimb_t ds = d >> shift;
+    limb_t q, rem;
+    __asm__("divq %4"
+            : "=a"(q), "=d"(rem)
+            : "a"(static_cast<limb_t>(ds)), "d"(static_cast<limb_t>(ds >> 64)), "rm"(ys));
+    if (dlimb_t(q) * y > d) --q;  // (q + 1) y <= d + y < 2^128: no overflow
+    return q;
+#else
+    return static_cast<limb_t>(d / y);
+#endif
+}
+
 // d := d mod y, returns d div y (below 2^(w-1)), for d >= y > 0. Small
 // quotients, the common case (Gauss-Kuzmin: 1 to 3 in two cases of three),
 // by subtraction.
@@ -34,9 +54,25 @@ inline limb_t div_small(dlimb_t& d, dlimb_t y) noexcept {
         }
         return q;
     }
-    const dlimb_t q = d / y;
+    const limb_t q = big_quotient(d, y);
+    d -= dlimb_t(q) * y;
+    return q;
+}
+
+// d := d mod y, returns d div y, for single limbs d >= y > 0.
+inline limb_t div_small_1(limb_t& d, limb_t y) noexcept {
+    if ((d >> 3) < y) {
+        limb_t q = 1;
+        d -= y;
+        while (d >= y) {
+            d -= y;
+            ++q;
+        }
+        return q;
+    }
+    const limb_t q = d / y;
     d -= q * y;
-    return static_cast<limb_t>(q);
+    return q;
 }
 
 size_t max_size(const limb_t* a, const limb_t* b, size_t n) noexcept {
@@ -85,8 +121,9 @@ size_t division_step(limb_t* a, limb_t* b, size_t n, size_t s, HMatrix* M, limb_
 }
 
 // One reduction for hgcd: a Lehmer step from the leading limbs, or a
-// division step where that makes none. n >= s + 2, so the Lehmer step
-// leaves both above 2^(w + k) >= B^s. t: 2n + 2 limbs.
+// division step where that makes none. n >= s + 2, so k >= (n - 3) w + 1
+// and the Lehmer step leaves both above 2^(w - 1 + k) >= B^s. t: 2n + 2
+// limbs.
 size_t hgcd_step(limb_t* a, limb_t* b, size_t n, size_t s, HMatrix* M, limb_t* t) {
     dlimb_t A, B;
     leading_parts(a, b, n, A, B);
@@ -131,19 +168,29 @@ size_t adjust(limb_t* a, limb_t* b, size_t p, size_t nn, const HMatrix& M) {
 
 bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
     constexpr dlimb_t T = dlimb_t(1) << (kLimbBits + 1);
+    constexpr unsigned h = kLimbBits / 2;
+    constexpr dlimb_t kSingle = dlimb_t(1) << (kLimbBits + h);
     if (A < T || B < T) return false;
     limb_t p = 1, q = 0, r = 0, s = 1;
     bool any = false;
+    // Two-limb values until both are below 2^(w + h).
     for (;;) {
+        if (A < kSingle && B < kSingle) break;
         if (A >= B) {  // alpha := alpha - t beta, largest t keeping alpha >= T
-            if (A - B < T) break;
+            if (A - B < T) {
+                m = Step{p, q, r, s};
+                return any;
+            }
             dlimb_t d = A - T;
             const limb_t t = div_small(d, B);
             A = d + T;
             q += t * p;
             s += t * r;
         } else {
-            if (B - A < T) break;
+            if (B - A < T) {
+                m = Step{p, q, r, s};
+                return any;
+            }
             dlimb_t d = B - T;
             const limb_t t = div_small(d, A);
             B = d + T;
@@ -152,7 +199,33 @@ bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
         }
         any = true;
     }
-    m = Step{p, q, r, s};
+    // Then their top limbs A', B' (A = A' 2^h + a', a' < 2^h), kept at or
+    // above T' = 2^(h+1): this matrix M' has entries below 2^(h-1), so the
+    // exact values it gives stay above 2^(w+1) - 2^(w-1); M M' then has
+    // entries below 2^(2w) / (1.5 2^w) < 2^w, and on the whole numbers the
+    // values stay above (1.5 2^w - 2^w) 2^k = 2^(w-1+k).
+    constexpr limb_t T1 = limb_t(1) << (h + 1);
+    limb_t a = static_cast<limb_t>(A >> h), b = static_cast<limb_t>(B >> h);
+    limb_t p1 = 1, q1 = 0, r1 = 0, s1 = 1;
+    for (;;) {
+        if (a >= b) {
+            if (a - b < T1) break;
+            limb_t d = a - T1;
+            const limb_t t = div_small_1(d, b);
+            a = d + T1;
+            q1 += t * p1;
+            s1 += t * r1;
+        } else {
+            if (b - a < T1) break;
+            limb_t d = b - T1;
+            const limb_t t = div_small_1(d, a);
+            b = d + T1;
+            p1 += t * q1;
+            r1 += t * s1;
+        }
+        any = true;
+    }
+    m = Step{p * p1 + q * r1, p * q1 + q * s1, r * p1 + s * r1, r * q1 + s * s1};
     return any;
 }
 
