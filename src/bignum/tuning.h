@@ -49,10 +49,10 @@ constexpr size_t kDcDivThreshold = 32;
 
 // The gcd and the inverse run the half-gcd on pairs of at least this many
 // limbs, Lehmer steps below. (gcd/ and modinv/ rows.)
-constexpr size_t kGcdHgcdThreshold = kLimbBits == 64 ? 120 : 160;
+constexpr size_t kGcdHgcdThreshold = kLimbBits == 64 ? 120 : 240;
 // Inside the half-gcd, parts below this many limbs are reduced by Lehmer
 // steps instead of two recursive calls. (gcd/ rows above kGcdHgcdThreshold.)
-constexpr size_t kHgcdThreshold = kLimbBits == 64 ? 80 : 100;
+constexpr size_t kHgcdThreshold = kLimbBits == 64 ? 80 : 160;
 
 // ---- Modular powers (window_pow.h) ------------------------------------------------
 
