@@ -189,7 +189,14 @@ Natural euclid(const Natural& u, const Natural& v) {
             return Natural(w, 2);
         }
         if (hgcd_worth(p)) {
-            const size_t nn = gcd::hgcd(p.a, p.b, p.n, nullptr);
+            // The half-gcd of the top third, applied to the whole pair: a
+            // sixth shorter per round, and faster per bit than the half-gcd
+            // of the whole pair (measured; the inverse, which multiplies
+            // its cofactors by every matrix, prefers the whole pair).
+            const size_t lo = 2 * p.n / 3;
+            HMatrix M(p.n - lo + 2);
+            size_t nn = gcd::hgcd(p.a + lo, p.b + lo, p.n - lo, &M);
+            if (nn != 0) nn = gcd::adjust(p.a, p.b, lo, nn, M);
             if (nn != 0) {
                 p.n = nn;
                 continue;

@@ -137,6 +137,8 @@ size_t hgcd_step(limb_t* a, limb_t* b, size_t n, size_t s, HMatrix* M, limb_t* t
     return division_step(a, b, n, s, M, t);
 }
 
+}  // namespace
+
 // (a, b) := M^-1 (a, b) where the limbs from p up were reduced by M to
 // alpha, beta of nn limbs: a := alpha B^p + m22 a_lo - m12 b_lo,
 // b := beta B^p + m11 b_lo - m21 a_lo (a_lo, b_lo the low p limbs).
@@ -163,8 +165,6 @@ size_t adjust(limb_t* a, limb_t* b, size_t p, size_t nn, const HMatrix& M) {
     limbs::sub(b, b, width, p21, pw);
     return max_size(a, b, width);
 }
-
-}  // namespace
 
 bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
     constexpr dlimb_t T = dlimb_t(1) << (kLimbBits + 1);

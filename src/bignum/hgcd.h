@@ -71,6 +71,11 @@ private:
     limb_t* t_;  // scratch entry, swapped with the one replaced
 };
 
+// (a, b) := M^-1 (a, b) after the limbs from p up (nn limbs each now) were
+// reduced by M in place; room for p + nn + 1 limbs. Returns the larger new
+// size.
+size_t adjust(limb_t* a, limb_t* b, size_t p, size_t nn, const HMatrix& M);
+
 // The half-gcd: a and b of n limbs (one of them with a non-zero top limb),
 // room for n + 1 limbs each. Reduces the pair in place as far as possible
 // while both stay at or above B^s, s = floor(n/2) + 1 (B = 2^w), ending at
