@@ -103,11 +103,11 @@ dlimb_t two_limbs(const limb_t* x, size_t n) noexcept {
 // The pair being reduced: a and b over n limbs (both zero-padded to n, the
 // larger with a non-zero top limb), room for cap limbs each.
 struct Pair {
-    explicit Pair(size_t room)
-        : cap(room), A(limbs::limb_buffer(room)), B(limbs::limb_buffer(room)), T(limbs::limb_buffer(room)) {
-        a = A.get();
-        b = B.get();
-        t = T.get();
+    explicit Pair(size_t room) : cap(room), buf(limbs::limb_buffer(4 * room)) {
+        a = buf.get();
+        b = a + room;
+        t = b + room;
+        qs = t + room;
     }
     void load(limb_t* x, const Natural& v) const {
         std::copy(v.data(), v.data() + v.size(), x);
@@ -147,8 +147,7 @@ struct Pair {
             t[0] =
                 q != nullptr ? limbs::divrem_1(q, x, xn, y[0]) : limbs::mod_1(x, xn, limbs::Divisor1(y[0]));
         } else {
-            limbs::Limbs scratch(q != nullptr ? 0 : xn - yn + 1);
-            limbs::divrem(q != nullptr ? q : scratch.data(), t, x, xn, y, yn);
+            limbs::divrem(q != nullptr ? q : qs, t, x, xn, y, yn);
         }
         if (q != nullptr) qn = limbs::normalized_size(q, xn - yn + 1);
         std::fill(t + yn, t + n, limb_t(0));
@@ -164,8 +163,8 @@ struct Pair {
     }
 
     size_t cap, n = 0;
-    std::unique_ptr<limb_t[]> A, B, T;
-    limb_t *a, *b, *t;
+    std::unique_ptr<limb_t[]> buf;
+    limb_t *a, *b, *t, *qs;  // qs: the quotient nobody asked for
 };
 
 // Whether the half-gcd can move the pair: long enough, and the smaller
@@ -174,12 +173,8 @@ bool hgcd_worth(const Pair& p) noexcept {
     return p.n >= limbs::kGcdHgcdThreshold && p.min_size() > p.n / 2 + 1;
 }
 
-// gcd(u, v) for u > v > 0.
-Natural euclid(const Natural& u, const Natural& v) {
-    Pair p(u.size() + 2);
-    p.load(p.a, u);
-    p.load(p.b, v);
-    p.n = u.size();
+// gcd of the pair, both not zero.
+Natural euclid(Pair& p) {
     Step st;
     size_t unused = 0;
     while (!p.done()) {
@@ -213,16 +208,11 @@ Natural euclid(const Natural& u, const Natural& v) {
 // The first row (c0, c1) of the product of the reduction matrices, each at
 // most the modulus (mn limbs); room for products of up to 2 mn + 4 limbs.
 struct Cofactors {
-    explicit Cofactors(size_t mn)
-        : room(2 * mn + 4),
-          C0(limbs::limb_buffer(room)),
-          C1(limbs::limb_buffer(room)),
-          T(limbs::limb_buffer(room)),
-          U(limbs::limb_buffer(room)) {
-        c0 = C0.get();
-        c1 = C1.get();
-        t = T.get();
-        u = U.get();
+    explicit Cofactors(size_t mn) : room(2 * mn + 4), buf(limbs::limb_buffer(4 * room)) {
+        c0 = buf.get();
+        c1 = c0 + room;
+        t = c1 + room;
+        u = t + room;
         std::fill(c0, c0 + room, limb_t(0));
         std::fill(c1, c1 + room, limb_t(0));
         c0[0] = 1;
@@ -263,7 +253,7 @@ struct Cofactors {
     }
 
     size_t room, n = 1;
-    std::unique_ptr<limb_t[]> C0, C1, T, U;
+    std::unique_ptr<limb_t[]> buf;
     limb_t *c0, *c1, *t, *u;
 
 private:
@@ -283,7 +273,7 @@ void z_Gcd(BytesView a, BytesView b, Bytes& r) {
     Natural x = Natural::from_register(a);
     Natural y = Natural::from_register(b);
     const bool swapped = compare(y, x) < 0;
-    Natural& small = swapped ? y : x;
+    const Natural& small = swapped ? y : x;
     const Natural& large = swapped ? x : y;
     const BytesView small_bytes = swapped ? b : a;
     const BytesView large_bytes = swapped ? a : b;
@@ -291,12 +281,17 @@ void z_Gcd(BytesView a, BytesView b, Bytes& r) {
         r = stored_limbs(large_bytes);
         return;
     }
-    Natural rem = large % small;
-    if (rem.is_zero()) {
+    Pair p(large.size() + 2);
+    p.n = large.size();
+    p.load(p.a, large);
+    p.load(p.b, small);
+    size_t unused = 0;
+    p.divide(nullptr, unused);
+    if (p.done()) {
         r = stored_limbs(small_bytes);
         return;
     }
-    r = euclid(small, rem).to_register();
+    r = euclid(p).to_register();
 }
 
 void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
