@@ -70,6 +70,28 @@ dlimb_t gcd_2(dlimb_t u, dlimb_t v) noexcept {
     return gcd_1(static_cast<limb_t>(u), static_cast<limb_t>(v));
 }
 
+// x div y and x mod y (to x) for x >= y > 0: small quotients by
+// subtraction, single limbs by the word division.
+dlimb_t divmod_2(dlimb_t& x, dlimb_t y) noexcept {
+    if ((x >> 2) < y) {
+        dlimb_t t = 1;
+        x -= y;
+        while (x >= y) {
+            x -= y;
+            ++t;
+        }
+        return t;
+    }
+    dlimb_t t;
+    if ((x >> kLimbBits) == 0) {
+        t = static_cast<limb_t>(x) / static_cast<limb_t>(y);
+    } else {
+        t = x / y;
+    }
+    x -= t * y;
+    return t;
+}
+
 // Exact Euclid steps on two-limb values, in the orientation of hgcd.h, while
 // the matrix entries stay single limbs; false when not one step fits.
 bool exact_steps(dlimb_t& A, dlimb_t& B, Step& m) noexcept {
@@ -78,15 +100,17 @@ bool exact_steps(dlimb_t& A, dlimb_t& B, Step& m) noexcept {
     bool any = false;
     while (A != 0 && B != 0) {
         if (A >= B) {
-            const dlimb_t t = A / B;
+            dlimb_t x = A;
+            const dlimb_t t = divmod_2(x, B);
             if (t > kLimbMax || t * p + q > kLimbMax || t * r + s > kLimbMax) break;
-            A -= t * B;
+            A = x;
             q += t * p;
             s += t * r;
         } else {
-            const dlimb_t t = B / A;
+            dlimb_t x = B;
+            const dlimb_t t = divmod_2(x, A);
             if (t > kLimbMax || t * q + p > kLimbMax || t * s + r > kLimbMax) break;
-            B -= t * A;
+            B = x;
             p += t * q;
             r += t * s;
         }
