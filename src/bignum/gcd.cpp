@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
+#include <memory>
 
 #include "bignum/bignum.h"
 #include "bignum/divide.h"
@@ -160,8 +160,9 @@ struct Pair {
         return true;
     }
     // The larger := larger mod smaller (the smaller not zero); the quotient
-    // to q (n limbs) and its size, when q is given. True when a was reduced.
-    bool divide(limb_t* q, size_t& qn) {
+    // to q (n limbs) and its size to qn, when q is given. True when a was
+    // reduced.
+    bool divide(limb_t* q = nullptr, size_t* qn = nullptr) {
         const bool a_larger = limbs::cmp(a, b, n) >= 0;
         limb_t*& x = a_larger ? a : b;
         const limb_t* y = a_larger ? b : a;
@@ -173,7 +174,7 @@ struct Pair {
         } else {
             limbs::divrem(q != nullptr ? q : qs, t, x, xn, y, yn);
         }
-        if (q != nullptr) qn = limbs::normalized_size(q, xn - yn + 1);
+        if (q != nullptr) *qn = limbs::normalized_size(q, xn - yn + 1);
         std::fill(t + yn, t + n, limb_t(0));
         std::swap(x, t);
         renorm();
@@ -200,7 +201,6 @@ bool hgcd_worth(const Pair& p) noexcept {
 // gcd of the pair, both not zero.
 Natural euclid(Pair& p) {
     Step st;
-    size_t unused = 0;
     while (!p.done()) {
         if (p.n <= 2) {
             const dlimb_t g = gcd_2(two_limbs(p.a, p.n), two_limbs(p.b, p.n));
@@ -223,7 +223,7 @@ Natural euclid(Pair& p) {
         } else if (p.n < limbs::kGcdHgcdThreshold && p.lehmer(st)) {
             continue;
         }
-        p.divide(nullptr, unused);
+        p.divide();
     }
     const limb_t* g = limbs::normalized_size(p.a, p.n) != 0 ? p.a : p.b;
     return Natural(g, p.n);
@@ -309,8 +309,7 @@ void z_Gcd(BytesView a, BytesView b, Bytes& r) {
     p.n = large.size();
     p.load(p.a, large);
     p.load(p.b, small);
-    size_t unused = 0;
-    p.divide(nullptr, unused);
+    p.divide();
     if (p.done()) {
         r = stored_limbs(small_bytes);
         return;
@@ -364,7 +363,7 @@ void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
         p.load(p.b, av);
         const auto q = limbs::limb_buffer(mn);
         size_t qn = 0;
-        p.divide(q.get(), qn);
+        p.divide(q.get(), &qn);
         if (limbs::normalized_size(p.a, p.n) == 0) {
             if (stored_limbs(a) != kOne) return;
             // a = 1: its inverse is 1, or 0 modulo 1.
@@ -396,7 +395,7 @@ void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
             continue;
         }
         size_t qn = 0;
-        const bool a_reduced = p.divide(q.get(), qn);
+        const bool a_reduced = p.divide(q.get(), &qn);
         if (qn != 0) c.column(a_reduced ? 1 : 0, q.get(), qn);
     }
     // r0 = 0, r1 = g: g = c0 x - (...) m, the inverse is c0. r1 = 0, r0 = g:
