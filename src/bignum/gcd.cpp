@@ -244,14 +244,13 @@ struct Cofactors {
     void renorm(size_t upto) noexcept {
         n = std::max<size_t>(1, std::max(limbs::normalized_size(c0, upto), limbs::normalized_size(c1, upto)));
     }
-    // (c0, c1) := (c0, c1) S.
+    // (c0, c1) := (c0, c1) S. Each new entry is the sum of two products of
+    // n + 1 limbs, so it may carry into limb n + 1.
     void step(const Step& s) noexcept {
-        t[n] = limbs::mul_1(t, c0, n, s.m11);
-        t[n] += limbs::addmul_1(t, c1, n, s.m21);
-        c1[n] = limbs::mul_1(c1, c1, n, s.m22);
-        c1[n] += limbs::addmul_1(c1, c0, n, s.m12);
+        gcd::mul2_add(t, c0, s.m11, c1, s.m21, n);
+        gcd::mul2_add(c1, c1, s.m22, c0, s.m12, n);
         std::swap(c0, t);
-        renorm(n + 1);
+        renorm(n + 2);
     }
     // (c0, c1) := (c0, c1) M.
     void matrix(const HMatrix& M) {

@@ -243,6 +243,13 @@ void leading_parts(const limb_t* a, const limb_t* b, size_t n, dlimb_t& A, dlimb
     B = part(b);
 }
 
+void mul2_add(limb_t* r, const limb_t* x, limb_t u, const limb_t* y, limb_t v, size_t n) noexcept {
+    const limb_t c1 = limbs::mul_1(r, x, n, u);
+    const limb_t c2 = limbs::addmul_1(r, y, n, v);
+    r[n] = c1 + c2;
+    r[n + 1] = r[n] < c1 ? 1 : 0;
+}
+
 size_t apply_step(const Step& m, limb_t* a, limb_t* b, size_t n, limb_t* t) noexcept {
     limbs::mul_1(t, a, n, m.m22);
     limbs::submul_1(t, b, n, m.m12);
@@ -269,13 +276,11 @@ void HMatrix::mul_step(const Step& st) noexcept {
     for (int i = 0; i < 2; ++i) {
         limb_t* const x = e(i, 0);
         limb_t* const y = e(i, 1);
-        t_[n] = limbs::mul_1(t_, x, n, st.m11);
-        t_[n] += limbs::addmul_1(t_, y, n, st.m21);
-        y[n] = limbs::mul_1(y, y, n, st.m22);
-        y[n] += limbs::addmul_1(y, x, n, st.m12);
+        mul2_add(t_, x, st.m11, y, st.m21, n);
+        mul2_add(y, y, st.m22, x, st.m12, n);
         std::swap(e_[2 * i], t_);
     }
-    renormalize(n + 1);
+    renormalize(n + 2);
 }
 
 void HMatrix::add_column(int j, const limb_t* q, size_t qn) {

@@ -39,6 +39,10 @@ bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept;
 // for lehmer_step.
 void leading_parts(const limb_t* a, const limb_t* b, size_t n, dlimb_t& A, dlimb_t& B) noexcept;
 
+// r := x u + y v over n + 2 limbs (x, y of n limbs; r may equal x, not y).
+// With entries up to B - 1 the two products can carry into limb n + 1.
+void mul2_add(limb_t* r, const limb_t* x, limb_t u, const limb_t* y, limb_t v, size_t n) noexcept;
+
 // (a, b) := M^-1 (a, b) over n limbs for a step that leaves both
 // non-negative; t is scratch of n limbs. Returns the larger new size.
 size_t apply_step(const Step& m, limb_t* a, limb_t* b, size_t n, limb_t* t) noexcept;

@@ -446,3 +446,26 @@ TEST(Gcd, LongOperandsAgainstGmp) {
         }
     }
 }
+
+TEST(ModInv, CofactorCarry) {
+    // Found by fuzz_arith: a above m, so the reduction starts on (m, a mod m);
+    // the exact steps at the end have entries near B, and a cofactor times
+    // one entry plus the other times the other carried out of limb n + 1.
+    const char* const a_hex =
+        "ffffffff0000000000000000ffffffffffffffffffffffffffffff00ffffffffffffffffffffffffffffffffffffffffffff"
+        "ffffffffffffffffffffffffff7fffffff000000000000000000000000000000000000000000000000000000000000000000"
+        "0000000000000000";
+    const char* const m_hex =
+        "ffffffffffffffffffffffffffffbfffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+        "fefefefefefefefefefe656c617473fefefefededededededededededededededefefefefefefefefefeffbcfffffffffff"
+        "f";
+    Mpz a, m, want;
+    ASSERT_EQ(mpz_set_str(a, a_hex, 16), 0);
+    ASSERT_EQ(mpz_set_str(m, m_hex, 16), 0);
+    ASSERT_NE(mpz_invert(want, a, m), 0);
+    Bytes r;
+    int32_t found = -1;
+    z_ModInv(trimmed_bytes_of(a), trimmed_bytes_of(m), r, found);
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(r, trimmed_bytes_of(want));
+}
