@@ -1,6 +1,7 @@
 // Greatest common divisor and modular inverse against GMP's mpz_gcd and
 // mpz_invert, through the ZP_GCD and ZP_MODINV exports (register copies in
-// and out included). Row arguments: operand size in bits.
+// and out included). Row arguments: operand size in bits; 2097152 bits are
+// two 256 KiB operands.
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 
@@ -55,7 +56,7 @@ void BM_GcdGmp(benchmark::State& st) { gmp_run(st, false); }
 void BM_ModInvGmp(benchmark::State& st) { gmp_run(st, true); }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    for (const int64_t bits : {256, 1024, 2048, 4096, 16384, 65536}) b->Arg(bits);
+    for (const int64_t bits : {256, 1024, 2048, 4096, 8192, 16384, 65536, 262144, 2097152}) b->Arg(bits);
     b->Unit(benchmark::kMicrosecond);
 }
 

@@ -1,8 +1,11 @@
 // Greatest common divisor and modular inverse.
 //
-// Both run Euclid's algorithm on machine limbs with the fast division, down
-// to single limbs where plain word arithmetic finishes. The representation of
-// the results follows Euclid with remainders on the stored operands:
+// Both reduce the pair with the matrices of hgcd.h: the half-gcd on long
+// operands, Lehmer steps from two leading limbs below, a division where a
+// step finds nothing, and word arithmetic at the end. The inverse follows the
+// first row of the product of all matrices, whose entries are the cofactors
+// of the original modulus and operand. The representation of the results
+// follows Euclid with remainders on the stored operands:
 //
 // z_Gcd: the smaller operand (the first one when the values are equal) is
 // the divisor of the first step. When it is zero the result is the other
@@ -14,134 +17,278 @@
 // m divides a, trimmed otherwise; the inverse exists only when that gcd is
 // byte for byte the one-limb 1. The inverse itself is trimmed.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <cstring>
+#include <memory>
 
 #include "bignum/bignum.h"
 #include "bignum/divide.h"
+#include "bignum/hgcd.h"
 #include "bignum/limbs.h"
 #include "bignum/natural.h"
+#include "bignum/tuning.h"
 
 namespace zelph {
 
 namespace {
 
+using gcd::HMatrix;
+using gcd::Step;
+using limbs::dlimb_t;
 using limbs::kLimbBits;
 using limbs::limb_t;
-using limbs::Limbs;
 
+// Binary gcd of single limbs (Stein).
 limb_t gcd_1(limb_t u, limb_t v) noexcept {
-    while (v != 0) {
-        const limb_t t = u % v;
+    if (u == 0) return v;
+    if (v == 0) return u;
+    const int shift = std::countr_zero(u | v);
+    u >>= std::countr_zero(u);
+    do {
+        v >>= std::countr_zero(v);
+        if (u > v) std::swap(u, v);
+        v -= u;
+    } while (v != 0);
+    return u << shift;
+}
+
+// gcd of two-limb values: Euclid while the larger has two limbs, small
+// quotients by subtraction.
+dlimb_t gcd_2(dlimb_t u, dlimb_t v) noexcept {
+    if (u < v) std::swap(u, v);
+    while (v != 0 && (u >> kLimbBits) != 0) {
+        dlimb_t r = u - v;
+        if ((r >> 2) < v) {
+            while (r >= v) r -= v;
+        } else {
+            r %= v;
+        }
         u = v;
-        v = t;
+        v = r;
     }
-    return u;
+    if (v == 0) return u;
+    return gcd_1(static_cast<limb_t>(u), static_cast<limb_t>(v));
 }
 
-// h bits of a (n limbs) from bit position p up; bits beyond the top are 0.
-uint64_t bits_at(const limb_t* a, size_t n, size_t p, unsigned h) noexcept {
-    uint64_t out = 0;
-    unsigned got = 0;
-    size_t i = p / kLimbBits;
-    unsigned off = static_cast<unsigned>(p % kLimbBits);
-    while (got < h && i < n) {
-        out |= uint64_t(a[i] >> off) << got;
-        got += kLimbBits - off;
-        off = 0;
-        ++i;
+// x div y and x mod y (to x) for x >= y > 0: small quotients by
+// subtraction, single limbs by the word division.
+dlimb_t divmod_2(dlimb_t& x, dlimb_t y) noexcept {
+    if ((x >> 2) < y) {
+        dlimb_t t = 1;
+        x -= y;
+        while (x >= y) {
+            x -= y;
+            ++t;
+        }
+        return t;
     }
-    return h >= 64 ? out : out & ((uint64_t(1) << h) - 1);
+    dlimb_t t;
+    if ((x >> kLimbBits) == 0) {
+        t = static_cast<limb_t>(x) / static_cast<limb_t>(y);
+    } else {
+        t = x / y;
+    }
+    x -= t * y;
+    return t;
 }
 
-// r := x p - y q over n limbs, for a result known to be in 0 .. B^n - 1
-// (x, y of n limbs, p, q single limbs).
-void mul_sub(limb_t* r, const limb_t* x, limb_t p, const limb_t* y, limb_t q, size_t n) noexcept {
-    limbs::mul_1(r, x, n, p);
-    limbs::submul_1(r, y, n, q);
+// Exact Euclid steps on two-limb values, in the orientation of hgcd.h, while
+// the matrix entries stay single limbs; false when not one step fits.
+bool exact_steps(dlimb_t& A, dlimb_t& B, Step& m) noexcept {
+    constexpr dlimb_t kLimbMax = ~limb_t(0);
+    dlimb_t p = 1, q = 0, r = 0, s = 1;
+    bool any = false;
+    while (A != 0 && B != 0) {
+        if (A >= B) {
+            dlimb_t x = A;
+            const dlimb_t t = divmod_2(x, B);
+            if (t > kLimbMax || t * p + q > kLimbMax || t * r + s > kLimbMax) break;
+            A = x;
+            q += t * p;
+            s += t * r;
+        } else {
+            dlimb_t x = B;
+            const dlimb_t t = divmod_2(x, A);
+            if (t > kLimbMax || t * q + p > kLimbMax || t * s + r > kLimbMax) break;
+            B = x;
+            p += t * q;
+            r += t * s;
+        }
+        any = true;
+    }
+    m = Step{static_cast<limb_t>(p), static_cast<limb_t>(q), static_cast<limb_t>(r), static_cast<limb_t>(s)};
+    return any;
 }
 
-// Lehmer's method: the quotients of consecutive Euclid steps are found from
-// the leading bits of u and v alone as long as they are certain (Knuth's
-// two-sided test), and collected in a 2x2 matrix that is then applied to the
-// full numbers at once. The matrix of k steps has entries of alternating
-// sign; it is kept as magnitudes with the parity of k.
-struct Matrix {
-    limb_t a, b, c, d;
-    bool odd;
+dlimb_t two_limbs(const limb_t* x, size_t n) noexcept {
+    return n == 0 ? 0 : n == 1 ? x[0] : (dlimb_t(x[1]) << kLimbBits) | x[0];
+}
+
+// The pair being reduced: a and b over n limbs (both zero-padded to n, the
+// larger with a non-zero top limb), room for cap limbs each.
+struct Pair {
+    explicit Pair(size_t room) : cap(room), buf(limbs::limb_buffer(4 * room)) {
+        a = buf.get();
+        b = a + room;
+        t = b + room;
+        qs = t + room;
+    }
+    void load(limb_t* x, const Natural& v) const {
+        std::copy(v.data(), v.data() + v.size(), x);
+        std::fill(x + v.size(), x + cap, limb_t(0));
+    }
+    void renorm() noexcept { n = std::max(limbs::normalized_size(a, n), limbs::normalized_size(b, n)); }
+    // A Lehmer step (n >= 3) or false.
+    bool lehmer(Step& st) noexcept {
+        dlimb_t x, y;
+        gcd::leading_parts(a, b, n, x, y);
+        if (!gcd::lehmer_step(x, y, st)) return false;
+        gcd::apply_step(st, a, b, n, t);
+        std::swap(a, t);
+        renorm();
+        return true;
+    }
+    // Exact steps on two-limb values (n <= 2) or false.
+    bool exact(Step& st) noexcept {
+        dlimb_t x = two_limbs(a, n), y = two_limbs(b, n);
+        if (!exact_steps(x, y, st)) return false;
+        for (size_t i = 0; i < 2; ++i) {
+            a[i] = static_cast<limb_t>(x >> (i * kLimbBits));
+            b[i] = static_cast<limb_t>(y >> (i * kLimbBits));
+        }
+        renorm();
+        return true;
+    }
+    // The larger := larger mod smaller (the smaller not zero); the quotient
+    // to q (n limbs) and its size to qn, when q is given. True when a was
+    // reduced.
+    bool divide(limb_t* q = nullptr, size_t* qn = nullptr) {
+        const bool a_larger = limbs::cmp(a, b, n) >= 0;
+        limb_t*& x = a_larger ? a : b;
+        const limb_t* y = a_larger ? b : a;
+        const size_t xn = limbs::normalized_size(x, n);
+        const size_t yn = limbs::normalized_size(y, n);
+        if (yn == 1) {
+            t[0] =
+                q != nullptr ? limbs::divrem_1(q, x, xn, y[0]) : limbs::mod_1(x, xn, limbs::Divisor1(y[0]));
+        } else {
+            limbs::divrem(q != nullptr ? q : qs, t, x, xn, y, yn);
+        }
+        if (q != nullptr) *qn = limbs::normalized_size(q, xn - yn + 1);
+        std::fill(t + yn, t + n, limb_t(0));
+        std::swap(x, t);
+        renorm();
+        return a_larger;
+    }
+    bool done() const noexcept {
+        return limbs::normalized_size(a, n) == 0 || limbs::normalized_size(b, n) == 0;
+    }
+    size_t min_size() const noexcept {
+        return std::min(limbs::normalized_size(a, n), limbs::normalized_size(b, n));
+    }
+
+    size_t cap, n = 0;
+    std::unique_ptr<limb_t[]> buf;
+    limb_t *a, *b, *t, *qs;  // qs: the quotient nobody asked for
 };
 
-// The matrix for u > v (u of un >= 2 limbs); false when not one step is
-// certain.
-bool lehmer_matrix(const limb_t* u, size_t un, const limb_t* v, size_t vn, Matrix& out) noexcept {
-    constexpr unsigned h = kLimbBits - 3;  // cofactors and products stay in int64_t
-    const size_t p = un * kLimbBits - limbs::leading_zeros(u[un - 1]) - h;
-    int64_t uh = static_cast<int64_t>(bits_at(u, un, p, h));
-    int64_t vh = static_cast<int64_t>(bits_at(v, vn, p, h));
-    int64_t A = 1, B = 0, C = 0, D = 1;
-    bool odd = false;
-    for (;;) {
-        const int64_t dc = vh + C, dd = vh + D, na = uh + A, nb = uh + B;
-        if (dc <= 0 || dd <= 0 || na < 0 || nb < 0) break;
-        const int64_t q = na / dc;
-        if (q != nb / dd) break;
-        int64_t x = A - q * C;
-        A = C;
-        C = x;
-        x = B - q * D;
-        B = D;
-        D = x;
-        x = uh - q * vh;
-        uh = vh;
-        vh = x;
-        odd = !odd;
-    }
-    if (B == 0) return false;
-    const auto mag = [](int64_t c) { return static_cast<limb_t>(c < 0 ? -c : c); };
-    out = Matrix{mag(A), mag(B), mag(C), mag(D), odd};
-    return true;
+// Whether the half-gcd can move the pair: long enough, and the smaller
+// operand more than half as long (else a division comes first).
+bool hgcd_worth(const Pair& p) noexcept {
+    return p.n >= limbs::kGcdHgcdThreshold && p.min_size() > p.n / 2 + 1;
 }
 
-// (u, v) := the remainders k steps on, through the matrix; v is zero-padded
-// to u's size. w and t are scratch of that size; the buffers are rotated.
-void apply_matrix(const Matrix& m, Natural& u, Natural& v, Natural& w, Natural& t) noexcept {
-    const size_t n = u.size();
-    if (!m.odd) {  // u' = a u - b v, v' = d v - c u
-        mul_sub(w.data(), u.data(), m.a, v.data(), m.b, n);
-        mul_sub(t.data(), v.data(), m.d, u.data(), m.c, n);
-    } else {  // u' = b v - a u, v' = c u - d v
-        mul_sub(w.data(), v.data(), m.b, u.data(), m.a, n);
-        mul_sub(t.data(), u.data(), m.c, v.data(), m.d, n);
-    }
-    w.set_size(n);
-    t.set_size(n);
-    swap(u, w);
-    swap(v, t);
-}
-
-// gcd(u, v) for u > v > 0; destroys both. Lehmer steps while v has two
-// limbs or more; one full division when no step is certain.
-Natural euclid(Natural& u, Natural& v) {
-    const size_t cap = u.size() + 1;
-    u.reserve(cap);
-    v.reserve(cap);
-    Natural w = Natural::with_room(cap), t = Natural::with_room(cap);
-    while (v.size() > 1) {
-        v.zero_above(u.size());
-        Matrix m;
-        if (lehmer_matrix(u.data(), u.size(), v.data(), v.size(), m)) {
-            apply_matrix(m, u, v, w, t);
-        } else {
-            w.set_size(reduce_below(w.data(), u.data(), u.size(), v.data(), v.size()));
-            swap(u, v);
-            swap(v, w);
+// gcd of the pair, both not zero.
+Natural euclid(Pair& p) {
+    Step st;
+    while (!p.done()) {
+        if (p.n <= 2) {
+            const dlimb_t g = gcd_2(two_limbs(p.a, p.n), two_limbs(p.b, p.n));
+            const limb_t w[2] = {static_cast<limb_t>(g), static_cast<limb_t>(g >> kLimbBits)};
+            return Natural(w, 2);
         }
-        if (v.is_zero()) return std::move(u);
+        if (hgcd_worth(p)) {
+            // The half-gcd of the top third, applied to the whole pair: a
+            // sixth shorter per round, and faster per bit than the half-gcd
+            // of the whole pair (measured; the inverse, which multiplies
+            // its cofactors by every matrix, prefers the whole pair).
+            const size_t lo = 2 * p.n / 3;
+            HMatrix M(p.n - lo + 2);
+            size_t nn = gcd::hgcd(p.a + lo, p.b + lo, p.n - lo, &M);
+            if (nn != 0) nn = gcd::adjust(p.a, p.b, lo, nn, M);
+            if (nn != 0) {
+                p.n = nn;
+                continue;
+            }
+        } else if (p.n < limbs::kGcdHgcdThreshold && p.lehmer(st)) {
+            continue;
+        }
+        p.divide();
     }
-    // v is a single limb: one reduction of u, then word arithmetic.
-    const limb_t r = limbs::mod_1(u.data(), u.size(), limbs::Divisor1(v[0]));
-    return Natural(gcd_1(v[0], r));
+    const limb_t* g = limbs::normalized_size(p.a, p.n) != 0 ? p.a : p.b;
+    return Natural(g, p.n);
 }
+
+// The first row (c0, c1) of the product of the reduction matrices, each at
+// most the modulus (mn limbs); room for products of up to 2 mn + 4 limbs.
+struct Cofactors {
+    explicit Cofactors(size_t mn) : room(2 * mn + 4), buf(limbs::limb_buffer(4 * room)) {
+        c0 = buf.get();
+        c1 = c0 + room;
+        t = c1 + room;
+        u = t + room;
+        std::fill(c0, c0 + room, limb_t(0));
+        std::fill(c1, c1 + room, limb_t(0));
+        c0[0] = 1;
+    }
+    void renorm(size_t upto) noexcept {
+        n = std::max<size_t>(1, std::max(limbs::normalized_size(c0, upto), limbs::normalized_size(c1, upto)));
+    }
+    // (c0, c1) := (c0, c1) S. Each new entry is the sum of two products of
+    // n + 1 limbs, so it may carry into limb n + 1.
+    void step(const Step& s) noexcept {
+        gcd::mul2_add(t, c0, s.m11, c1, s.m21, n);
+        gcd::mul2_add(c1, c1, s.m22, c0, s.m12, n);
+        std::swap(c0, t);
+        renorm(n + 2);
+    }
+    // (c0, c1) := (c0, c1) M.
+    void matrix(const HMatrix& M) {
+        const size_t ms = M.size(), pw = n + ms;
+        for (limb_t** c : {&c0, &c1}) std::fill(*c + n, *c + pw + 1, limb_t(0));
+        product(t, c0, M.at(0, 0), c1, M.at(1, 0), ms, pw);
+        product(u, c0, M.at(0, 1), c1, M.at(1, 1), ms, pw);
+        std::swap(c0, t);
+        std::swap(c1, u);
+        renorm(pw + 1);
+    }
+    // c_j += q c_(1-j).
+    void column(int j, const limb_t* q, size_t qn) {
+        limb_t*& dst = j == 0 ? c0 : c1;
+        const limb_t* src = j == 0 ? c1 : c0;
+        const size_t pw = qn + n;
+        limbs::mul(t, q, qn, src, n);
+        t[pw] = limbs::add(t, t, pw, dst, n);
+        std::swap(dst, t);
+        limb_t* other = j == 0 ? c1 : c0;
+        std::fill(other + n, other + pw + 1, limb_t(0));
+        renorm(pw + 1);
+    }
+
+    size_t room, n = 1;
+    std::unique_ptr<limb_t[]> buf;
+    limb_t *c0, *c1, *t, *u;
+
+private:
+    // r := x0 y0 + x1 y1 (x of n limbs, y of ms limbs) over pw + 1 limbs.
+    void product(limb_t* r, const limb_t* x0, const limb_t* y0, const limb_t* x1, const limb_t* y1, size_t ms,
+                 size_t pw) {
+        const auto tmp = limbs::limb_buffer(pw);
+        limbs::mul(r, x0, n, y0, ms);
+        limbs::mul(tmp.get(), x1, n, y1, ms);
+        r[pw] = limbs::add_n(r, r, tmp.get(), pw);
+    }
+};
 
 }  // namespace
 
@@ -149,7 +296,7 @@ void z_Gcd(BytesView a, BytesView b, Bytes& r) {
     Natural x = Natural::from_register(a);
     Natural y = Natural::from_register(b);
     const bool swapped = compare(y, x) < 0;
-    Natural& small = swapped ? y : x;
+    const Natural& small = swapped ? y : x;
     const Natural& large = swapped ? x : y;
     const BytesView small_bytes = swapped ? b : a;
     const BytesView large_bytes = swapped ? a : b;
@@ -157,16 +304,19 @@ void z_Gcd(BytesView a, BytesView b, Bytes& r) {
         r = stored_limbs(large_bytes);
         return;
     }
-    Natural rem = large % small;
-    if (rem.is_zero()) {
+    Pair p(large.size() + 2);
+    p.n = large.size();
+    p.load(p.a, large);
+    p.load(p.b, small);
+    p.divide();
+    if (p.done()) {
         r = stored_limbs(small_bytes);
         return;
     }
-    r = euclid(small, rem).to_register();
+    r = euclid(p).to_register();
 }
 
 void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
-    using namespace limbs;
     found = 0;
     static const Bytes kOne = one_limb(1);
     const Natural av = Natural::from_register(a);
@@ -191,111 +341,74 @@ void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
         return;
     }
 
-    // x := a mod m. When one operand divides the other the gcd is that
-    // operand as stored.
-    const bool m_below_a = compare(mv, av) < 0;
-    const Natural x = av % mv;
-    if (m_below_a && x.is_zero()) {
-        if (stored_limbs(m) != kOne) return;
-        r = one_limb(0);
-        found = 1;
-        return;
-    }
-    if (!m_below_a && (mv % av).is_zero()) {
-        if (stored_limbs(a) != kOne) return;
-        // a = 1: its inverse is 1, or 0 modulo 1.
-        r = one_limb(mv.is_one() ? 0 : 1);
-        found = 1;
-        return;
+    // The pair (m, x), x = a mod m, with the first row (c0, c1) of the
+    // matrix that takes the current pair back to it: m = c0 r0 + c1 r1. When
+    // one operand divides the other the gcd is that operand as stored.
+    Cofactors c(mn);
+    Pair p(mn + 2);
+    p.n = mn;
+    p.load(p.a, mv);
+    if (compare(mv, av) < 0) {
+        const Natural x = av % mv;
+        if (x.is_zero()) {
+            if (stored_limbs(m) != kOne) return;
+            r = one_limb(0);
+            found = 1;
+            return;
+        }
+        p.load(p.b, x);
+    } else {
+        // The first step, m mod a, also tells whether a divides m.
+        p.load(p.b, av);
+        const auto q = limbs::limb_buffer(mn);
+        size_t qn = 0;
+        p.divide(q.get(), &qn);
+        if (limbs::normalized_size(p.a, p.n) == 0) {
+            if (stored_limbs(a) != kOne) return;
+            // a = 1: its inverse is 1, or 0 modulo 1.
+            r = one_limb(mv.is_one() ? 0 : 1);
+            found = 1;
+            return;
+        }
+        c.column(1, q.get(), qn);
     }
 
-    // Extended Euclid on (m, x): r_i = (-1)^(i+1) u_i x (mod m), with
-    // u_0 = 0, u_1 = 1, u_(i+1) = u_(i-1) + q_i u_i, all at most m. Every
-    // buffer takes every role: all have the same room.
-    const size_t room = mn + 2;
-    Natural r0 = mv, r1 = x, u0 = Natural::with_room(room), u1(1), t = Natural::with_room(room);
-    Natural w = Natural::with_room(room), t2 = Natural::with_room(room);
-    r0.reserve(room);
-    r1.reserve(room);
-    u1.reserve(room);
-    Limbs q(mn + 1), rem(mn), prod(2 * mn + 2);
-    size_t i = 1;
-    while (!r1.is_zero()) {
-        if (r1.size() > 1) {
-            r1.zero_above(r0.size());
-            Matrix mat;
-            if (lehmer_matrix(r0.data(), r0.size(), r1.data(), r1.size(), mat)) {
-                apply_matrix(mat, r0, r1, w, t2);
-                // The cofactors follow the same steps with every sign positive:
-                // (u0, u1) := (a u0 + b u1, c u0 + d u1).
-                const size_t un = std::max(u0.size(), u1.size());
-                u0.zero_above(un);
-                u1.zero_above(un);
-                limb_t* const wd = w.data();
-                limb_t* const td = t2.data();
-                wd[un] = mul_1(wd, u0.data(), un, mat.a);
-                wd[un] += addmul_1(wd, u1.data(), un, mat.b);
-                td[un] = mul_1(td, u0.data(), un, mat.c);
-                td[un] += addmul_1(td, u1.data(), un, mat.d);
-                w.set_size(un + 1);
-                t2.set_size(un + 1);
-                swap(u0, w);
-                swap(u1, t2);
-                if (mat.odd) ++i;
+    const auto q = limbs::limb_buffer(mn + 1);
+    Step st;
+    while (!p.done()) {
+        if (p.n <= 2) {
+            if (p.exact(st)) {
+                c.step(st);
                 continue;
             }
-        }
-        // (q, rem) := divmod(r0, r1)
-        size_t qn, remn;
-        if (r1.size() == 1) {
-            qn = r0.size();
-            rem[0] = divrem_1(q.data(), r0.data(), r0.size(), r1[0]);
-            remn = rem[0] != 0 ? 1 : 0;
-        } else {
-            qn = r0.size() - r1.size() + 1;
-            divrem(q.data(), rem.data(), r0.data(), r0.size(), r1.data(), r1.size());
-            remn = normalized_size(rem.data(), r1.size());
-        }
-        qn = normalized_size(q.data(), qn);
-        // t := u0 + q u1
-        if (u1.is_zero() || qn == 0) {
-            std::copy(u0.data(), u0.data() + u0.size(), t.data());
-            t.set_size(u0.size());
-        } else {
-            mul(prod.data(), q.data(), qn, u1.data(), u1.size());
-            const size_t pn = normalized_size(prod.data(), qn + u1.size());
-            const limb_t* big = prod.data();
-            size_t bign = pn;
-            const limb_t* small = u0.data();
-            size_t smalln = u0.size();
-            if (bign < smalln) {
-                std::swap(big, small);
-                std::swap(bign, smalln);
+        } else if (hgcd_worth(p)) {
+            HMatrix M(p.n + 2);
+            const size_t nn = gcd::hgcd(p.a, p.b, p.n, &M);
+            if (nn != 0) {
+                p.n = nn;
+                c.matrix(M);
+                continue;
             }
-            limb_t c = 0;
-            if (smalln == 0) {
-                std::copy(big, big + bign, t.data());
-            } else {
-                c = add(t.data(), big, bign, small, smalln);
-            }
-            t.data()[bign] = c;
-            t.set_size(bign + 1);
+        } else if (p.n < limbs::kGcdHgcdThreshold && p.lehmer(st)) {
+            c.step(st);
+            continue;
         }
-        swap(u0, u1);
-        swap(u1, t);
-        // (r0, r1) := (r1, rem)
-        swap(r0, r1);
-        std::copy(rem.begin(), rem.begin() + static_cast<std::ptrdiff_t>(remn), r1.data());
-        r1.set_size(remn);
-        ++i;
+        size_t qn = 0;
+        const bool a_reduced = p.divide(q.get(), &qn);
+        if (qn != 0) c.column(a_reduced ? 1 : 0, q.get(), qn);
     }
-    if (!r0.is_one()) return;
-    // The inverse is u_(i-1) (now u0) for even i, m - u_(i-1) for odd i.
+    // r0 = 0, r1 = g: g = c0 x - (...) m, the inverse is c0. r1 = 0, r0 = g:
+    // g = (...) m - c1 x, the inverse is m - c1.
+    const bool b_is_gcd = limbs::normalized_size(p.a, p.n) == 0;
+    const limb_t* g = b_is_gcd ? p.b : p.a;
+    if (limbs::normalized_size(g, p.n) != 1 || g[0] != 1) return;
+    Natural cof(b_is_gcd ? c.c0 : c.c1, c.n);
+    if (compare(cof, mv) >= 0) cof = cof % mv;
     Natural inv = Natural::with_room(mn);
-    if (i % 2 == 0 || u0.is_zero()) {
-        std::copy(u0.data(), u0.data() + u0.size(), inv.data());
+    if (b_is_gcd || cof.is_zero()) {
+        std::copy(cof.data(), cof.data() + cof.size(), inv.data());
     } else {
-        sub(inv.data(), mv.data(), mn, u0.data(), u0.size());
+        limbs::sub(inv.data(), mv.data(), mn, cof.data(), cof.size());
     }
     inv.set_size(mn);
     r = inv.to_register();

@@ -83,6 +83,16 @@ constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 200 : kColumnKernels ? 7
 // this size. (div/ and mod/ rows, balanced and unbalanced shapes.)
 constexpr size_t kDcDivThreshold = kLimbBits == 64 ? 48 : 32;
 
+// ---- Greatest common divisor and inverse (gcd.cpp, hgcd.cpp) ---------------------
+
+// The gcd and the inverse run the half-gcd on pairs of at least this many
+// limbs, Lehmer steps below. (gcd/ and modinv/ rows; the two methods are
+// within a few per cent of each other from about 150 to 400 limbs.)
+constexpr size_t kGcdHgcdThreshold = kLimbBits == 64 ? 200 : 400;
+// Inside the half-gcd, parts below this many limbs are reduced by Lehmer
+// steps instead of two recursive calls. (gcd/ rows above kGcdHgcdThreshold.)
+constexpr size_t kHgcdThreshold = kLimbBits == 64 ? 80 : 160;
+
 // ---- Modular powers (window_pow.h) ------------------------------------------------
 
 // Upper bound, in limbs, of the table of odd powers of the sliding window:

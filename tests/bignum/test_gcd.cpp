@@ -7,6 +7,7 @@
 
 #include "arith_oracle.h"
 #include "bignum/bignum.h"
+#include "bignum/tuning.h"
 #include "frame/state.h"
 #include "reference_arith.h"
 #include "support/registers.h"
@@ -272,4 +273,199 @@ TEST(Gcd, LargeOperands) {
     if (ok) {
         EXPECT_EQ(r, trimmed_bytes_of(want));
     }
+}
+
+namespace {
+
+// Operand shapes for the half-gcd and the Lehmer steps: each gives a pair of
+// values of about `words` register limbs (trimmed, so every result is
+// trimmed too).
+enum class Shape {
+    random,         // run-heavy random operands
+    common_factor,  // a gcd of half the length
+    fibonacci,      // consecutive Fibonacci numbers: every quotient 1
+    lopsided,       // the second an eighth as long: one huge quotient
+    powers_of_two,  // 2^i u and 2^j v
+    near_multiple,  // a = c q + small, b = a k + c: a huge quotient with a tiny remainder
+    consecutive,    // b = a + 1
+    run_quotients,  // continued fraction with long runs of 1 and of huge quotients
+};
+
+void shaped_pair(Shape shape, size_t words, OperandSource& src, mpz_ptr a, mpz_ptr b) {
+    const auto random = [&](mpz_ptr out, size_t w) {
+        mpz_of(out, src.operand(w));
+        mpz_setbit(out, 32 * w - 1 - src.below(8));  // about w limbs long
+    };
+    switch (shape) {
+        case Shape::random:
+            random(a, words);
+            random(b, words - src.below(2));
+            break;
+        case Shape::common_factor: {
+            Mpz g;
+            random(g, words / 2 + 1);
+            random(a, words - words / 2);
+            random(b, words - words / 2);
+            mpz_mul(a, a, g);
+            mpz_mul(b, b, g);
+            break;
+        }
+        case Shape::fibonacci: {
+            const unsigned long k = static_cast<unsigned long>(32 * words * 1.44);
+            mpz_fib2_ui(a, b, k);
+            break;
+        }
+        case Shape::lopsided:
+            random(a, words);
+            random(b, words / 8 + 1);
+            break;
+        case Shape::powers_of_two:
+            random(a, words / 2 + 1);
+            random(b, words / 2 + 1);
+            mpz_mul_2exp(a, a, 32 * (words / 2) + src.below(40));
+            mpz_mul_2exp(b, b, 32 * (words / 2) + src.below(40));
+            break;
+        case Shape::near_multiple: {
+            // After the first division (b mod a = c) the pair is (a, c)
+            // with a = c q + small and c a little over half as long as a:
+            // the half-gcd's first step is that division, whose remainder
+            // is below its bound.
+            Mpz c, q, r;
+            random(c, words / 2 + 8);
+            random(q, words > 16 ? words - words / 2 - 8 : 1);
+            random(r, 1 + src.below(3));
+            mpz_mul(a, c, q);
+            mpz_add(a, a, r);
+            mpz_mul_ui(b, a, 1 + src.below(1000));
+            mpz_add(b, b, c);
+            break;
+        }
+        case Shape::consecutive:
+            random(a, words);
+            mpz_add_ui(b, a, 1);
+            break;
+        case Shape::run_quotients: {
+            // Build from the bottom: (a, b) := (q a + b, a) with runs of
+            // quotient 1 and single quotients of one to four limbs.
+            mpz_set_ui(a, 1);
+            mpz_set_ui(b, 0);
+            Mpz q, t;
+            while (mpz_sizeinbase(a, 2) < 32 * words) {
+                if (src.below(3) == 0) {
+                    random(q, 1 + src.below(4));
+                } else {
+                    mpz_set_ui(q, 1);
+                }
+                for (size_t run = src.below(2) == 0 ? 1 : 1 + src.below(50); run > 0; --run) {
+                    mpz_mul(t, q, a);
+                    mpz_add(t, t, b);
+                    mpz_swap(b, a);
+                    mpz_swap(a, t);
+                }
+            }
+            break;
+        }
+    }
+    if (src.below(2) == 0) mpz_swap(a, b);
+}
+
+const char* shape_name(Shape s) {
+    static const char* const names[] = {"random",        "common factor", "fibonacci",   "lopsided",
+                                        "powers of two", "near multiple", "consecutive", "run quotients"};
+    return names[static_cast<int>(s)];
+}
+
+// Sizes in register limbs: the small paths, then both thresholds of
+// tuning.h and their neighbours, and their doubles, where the recursion
+// meets them one level down.
+std::vector<size_t> threshold_sizes() {
+    std::vector<size_t> out = {3, 4, 5, 7, 8, 9, 12, 17};
+    for (const size_t t : {limbs::kHgcdThreshold, limbs::kGcdHgcdThreshold}) {
+        for (const size_t limbs_n : {t - 1, t, t + 1, 2 * t - 1, 2 * t, 2 * t + 1, 4 * t + 3}) {
+            out.push_back(limbs_n * limbs::kWordsPerLimb);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Gcd, ShapesAtThresholdsAgainstGmp) {
+    // Through the exports, gcd and inverse of each shaped pair against
+    // mpz_gcd and mpz_invert: the value, and for the inverse the error rule
+    // (the one-limb 0, return 1, error bit 2) where there is none.
+    OperandSource src(test_seed());
+    const int32_t ra = 0, rb = 1, rr = 2;
+    for (const size_t words : threshold_sizes()) {
+        for (int k = 0; k <= static_cast<int>(Shape::run_quotients); ++k) {
+            const Shape shape = static_cast<Shape>(k);
+            Mpz a, b, g, inv;
+            shaped_pair(shape, words, src, a, b);
+            const std::string what = std::string(shape_name(shape)) + ", " + std::to_string(words) + " words";
+            put(ra, trimmed_bytes_of(a));
+            put(rb, trimmed_bytes_of(b));
+            ASSERT_EQ(ZP_GCD(&ra, &rb, &rr), 0) << what;
+            mpz_gcd(g, a, b);
+            ASSERT_EQ(get(rr), trimmed_bytes_of(g)) << what;
+            if (mpz_cmp_ui(b.z, 1) <= 0) continue;
+            error_word();
+            const int32_t rc = ZP_MODINV(&ra, &rb, &rr);
+            if (mpz_invert(inv, a, b) != 0) {
+                ASSERT_EQ(rc, 0) << what;
+                ASSERT_EQ(get(rr), trimmed_bytes_of(inv)) << what;
+            } else {
+                ASSERT_EQ(rc, 1) << what;
+                ASSERT_EQ(get(rr), limbs_le({0})) << what;
+                ASSERT_EQ(error_word(), kErrModInv) << what;
+            }
+        }
+    }
+}
+
+TEST(Gcd, LongOperandsAgainstGmp) {
+    // Several levels of the half-gcd recursion: a common factor, and an
+    // inverse modulo a prime-free odd modulus, at 10^5 to 4 10^5 bits.
+    OperandSource src(test_seed());
+    for (const size_t words : {3000, 12500}) {
+        for (const Shape shape : {Shape::random, Shape::common_factor, Shape::run_quotients}) {
+            Mpz a, b, g, inv;
+            shaped_pair(shape, words, src, a, b);
+            const std::string what = std::string(shape_name(shape)) + ", " + std::to_string(words) + " words";
+            Bytes r;
+            z_Gcd(trimmed_bytes_of(a), trimmed_bytes_of(b), r);
+            mpz_gcd(g, a, b);
+            ASSERT_EQ(r, trimmed_bytes_of(g)) << what;
+            if (mpz_cmp_ui(b.z, 1) <= 0) continue;
+            int32_t found = -1;
+            z_ModInv(trimmed_bytes_of(a), trimmed_bytes_of(b), r, found);
+            const bool ok = mpz_invert(inv, a, b) != 0;
+            ASSERT_EQ(found, ok ? 1 : 0) << what;
+            if (ok) {
+                ASSERT_EQ(r, trimmed_bytes_of(inv)) << what;
+            }
+        }
+    }
+}
+
+TEST(ModInv, CofactorCarry) {
+    // Found by fuzz_arith: a above m, so the reduction starts on (m, a mod m);
+    // the exact steps at the end have entries near B, and a cofactor times
+    // one entry plus the other times the other carried out of limb n + 1.
+    const char* const a_hex =
+        "ffffffff0000000000000000ffffffffffffffffffffffffffffff00ffffffffffffffffffffffffffffffffffffffffffff"
+        "ffffffffffffffffffffffffff7fffffff000000000000000000000000000000000000000000000000000000000000000000"
+        "0000000000000000";
+    const char* const m_hex =
+        "ffffffffffffffffffffffffffffbfffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+        "fefefefefefefefefefe656c617473fefefefededededededededededededededefefefefefefefefefeffbcfffffffffff"
+        "f";
+    Mpz a, m, want;
+    ASSERT_EQ(mpz_set_str(a, a_hex, 16), 0);
+    ASSERT_EQ(mpz_set_str(m, m_hex, 16), 0);
+    ASSERT_NE(mpz_invert(want, a, m), 0);
+    Bytes r;
+    int32_t found = -1;
+    z_ModInv(trimmed_bytes_of(a), trimmed_bytes_of(m), r, found);
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(r, trimmed_bytes_of(want));
 }

@@ -1,0 +1,369 @@
+// Lehmer steps on two leading limbs and the recursive half-gcd (hgcd.h).
+//
+// Correctness rests on one bound (Moeller 2008, section 4; Jebelean 1995):
+// if the leading parts A, B of a pair are reduced to alpha, beta by M while
+// both stay at or above 2^t, the entries of M are below max(A, B) / 2^t;
+// applied to the whole numbers (A 2^k + a0, B 2^k + b0, a0, b0 < 2^k) the
+// matrix gives alpha 2^k + (m22 a0 - m12 b0) and beta 2^k + (m11 b0 - m21 a0),
+// which stay above (2^t - max entry) 2^k. With t above half the length of
+// the parts that is positive, and at least 2^(t-1+k).
+#include "bignum/hgcd.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "bignum/divide.h"
+#include "bignum/tuning.h"
+
+namespace zelph::gcd {
+
+namespace {
+
+using limbs::kLimbBits;
+
+// floor(d / y) for d >= 8 y and y >= 2^(w+1), so below 2^(w-1). On x86-64
+// one 128-by-64 division of both shifted right until y fits a limb: the
+// estimate is the quotient or one more (the divisor lost less than one unit
+// of its top limb, and the quotient is below 2^63).
+inline limb_t big_quotient(dlimb_t d, dlimb_t y) noexcept {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZELPH_LIMB32)
+    const unsigned shift = kLimbBits - limbs::leading_zeros(static_cast<limb_t>(y >> kLimbBits));
+    const limb_t ys = static_cast<limb_t>(y >> shift);
+    const dlimb_t ds = d >> shift;
+    limb_t q, rem;
+    __asm__("divq %4"
+            : "=a"(q), "=d"(rem)
+            : "a"(static_cast<limb_t>(ds)), "d"(static_cast<limb_t>(ds >> 64)), "rm"(ys));
+    if (dlimb_t(q) * y > d) --q;  // (q + 1) y <= d + y < 2^128: no overflow
+    return q;
+#else
+    return static_cast<limb_t>(d / y);
+#endif
+}
+
+// d := d mod y, returns d div y (below 2^(w-1)), for d >= y > 0. Small
+// quotients, the common case (Gauss-Kuzmin: 1 to 3 in two cases of three),
+// by subtraction.
+inline limb_t div_small(dlimb_t& d, dlimb_t y) noexcept {
+    if ((d >> 3) < y) {
+        limb_t q = 1;
+        d -= y;
+        while (d >= y) {
+            d -= y;
+            ++q;
+        }
+        return q;
+    }
+    const limb_t q = big_quotient(d, y);
+    d -= dlimb_t(q) * y;
+    return q;
+}
+
+// d := d mod y, returns d div y, for single limbs d >= y > 0.
+inline limb_t div_small_1(limb_t& d, limb_t y) noexcept {
+    if ((d >> 3) < y) {
+        limb_t q = 1;
+        d -= y;
+        while (d >= y) {
+            d -= y;
+            ++q;
+        }
+        return q;
+    }
+    const limb_t q = d / y;
+    d -= q * y;
+    return q;
+}
+
+size_t max_size(const limb_t* a, const limb_t* b, size_t n) noexcept {
+    return std::max(limbs::normalized_size(a, n), limbs::normalized_size(b, n));
+}
+
+// r := x * y over exactly `width` >= xn + yn limbs.
+void mul_into(limb_t* r, size_t width, const limb_t* x, size_t xn, const limb_t* y, size_t yn) {
+    xn = limbs::normalized_size(x, xn);
+    yn = limbs::normalized_size(y, yn);
+    if (xn == 0 || yn == 0) {
+        std::fill(r, r + width, limb_t(0));
+        return;
+    }
+    limbs::mul(r, x, xn, y, yn);
+    std::fill(r + xn + yn, r + width, limb_t(0));
+}
+
+// One division step that keeps both numbers at or above B^s: the larger x
+// becomes x - q y for the largest q with x - q y >= B^s. 0 when there is
+// none (the smaller is below B^s, or x - y is). t: 2n + 2 limbs.
+size_t division_step(limb_t* a, limb_t* b, size_t n, size_t s, HMatrix* M, limb_t* t) {
+    const bool a_larger = limbs::cmp(a, b, n) >= 0;
+    limb_t* const x = a_larger ? a : b;
+    const limb_t* const y = a_larger ? b : a;
+    const size_t xn = limbs::normalized_size(x, n);
+    const size_t yn = limbs::normalized_size(y, n);
+    if (yn <= s) return 0;
+    limb_t* const q = t;
+    limb_t* const r = t + (xn - yn + 1);
+    limbs::divrem(q, r, x, xn, y, yn);
+    size_t qn = limbs::normalized_size(q, xn - yn + 1);
+    r[yn] = 0;
+    if (limbs::normalized_size(r, yn) <= s) {
+        limbs::sub_1(q, q, qn, 1);
+        qn = limbs::normalized_size(q, qn);
+        if (qn == 0) return 0;
+        r[yn] = limbs::add_n(r, r, y, yn);
+    }
+    // r < x < B^n, so r[n] (when yn = n) is zero.
+    const size_t rn = std::min(yn + 1, n);
+    std::copy(r, r + rn, x);
+    std::fill(x + rn, x + n, limb_t(0));
+    if (M != nullptr) M->add_column(a_larger ? 1 : 0, q, qn);
+    return max_size(a, b, n);
+}
+
+// One reduction for hgcd: a Lehmer step from the leading limbs, or a
+// division step where that makes none. n >= s + 2, so k >= (n - 3) w + 1
+// and the Lehmer step leaves both above 2^(w - 1 + k) >= B^s. t: 2n + 2
+// limbs.
+size_t hgcd_step(limb_t* a, limb_t* b, size_t n, size_t s, HMatrix* M, limb_t* t) {
+    dlimb_t A, B;
+    leading_parts(a, b, n, A, B);
+    Step st;
+    if (lehmer_step(A, B, st)) {
+        const size_t nn = apply_step(st, a, b, n, t);
+        std::copy(t, t + n, a);
+        if (M != nullptr) M->mul_step(st);
+        return nn;
+    }
+    return division_step(a, b, n, s, M, t);
+}
+
+}  // namespace
+
+// (a, b) := M^-1 (a, b) where the limbs from p up were reduced by M to
+// alpha, beta of nn limbs: a := alpha B^p + m22 a_lo - m12 b_lo,
+// b := beta B^p + m11 b_lo - m21 a_lo (a_lo, b_lo the low p limbs).
+size_t adjust(limb_t* a, limb_t* b, size_t p, size_t nn, const HMatrix& M) {
+    const size_t ms = M.size();
+    const size_t pw = p + ms;
+    const size_t width = p + std::max(nn, ms) + 1;
+    const auto buf = limbs::limb_buffer(4 * pw);
+    limb_t* const p22 = buf.get();
+    limb_t* const p12 = p22 + pw;
+    limb_t* const p21 = p12 + pw;
+    limb_t* const p11 = p21 + pw;
+    mul_into(p22, pw, a, p, M.at(1, 1), ms);
+    mul_into(p12, pw, b, p, M.at(0, 1), ms);
+    mul_into(p21, pw, a, p, M.at(1, 0), ms);
+    mul_into(p11, pw, b, p, M.at(0, 0), ms);
+    for (limb_t* x : {a, b}) {
+        std::fill(x, x + p, limb_t(0));
+        std::fill(x + p + nn, x + width, limb_t(0));
+    }
+    limbs::add(a, a, width, p22, pw);
+    limbs::sub(a, a, width, p12, pw);
+    limbs::add(b, b, width, p11, pw);
+    limbs::sub(b, b, width, p21, pw);
+    return max_size(a, b, width);
+}
+
+bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
+    constexpr dlimb_t T = dlimb_t(1) << (kLimbBits + 1);
+    constexpr unsigned h = kLimbBits / 2;
+    constexpr dlimb_t kSingle = dlimb_t(1) << (kLimbBits + h);
+    if (A < T || B < T) return false;
+    limb_t p = 1, q = 0, r = 0, s = 1;
+    bool any = false;
+    // Two-limb values until both are below 2^(w + h).
+    for (;;) {
+        if (A < kSingle && B < kSingle) break;
+        if (A >= B) {  // alpha := alpha - t beta, largest t keeping alpha >= T
+            if (A - B < T) {
+                m = Step{p, q, r, s};
+                return any;
+            }
+            dlimb_t d = A - T;
+            const limb_t t = div_small(d, B);
+            A = d + T;
+            q += t * p;
+            s += t * r;
+        } else {
+            if (B - A < T) {
+                m = Step{p, q, r, s};
+                return any;
+            }
+            dlimb_t d = B - T;
+            const limb_t t = div_small(d, A);
+            B = d + T;
+            p += t * q;
+            r += t * s;
+        }
+        any = true;
+    }
+    // Then their top limbs A', B' (A = A' 2^h + a', a' < 2^h), kept at or
+    // above T' = 2^(h+1): this matrix M' has entries below 2^(h-1), so the
+    // exact values it gives stay above 2^(w+1) - 2^(w-1); M M' then has
+    // entries below 2^(2w) / (1.5 2^w) < 2^w, and on the whole numbers the
+    // values stay above (1.5 2^w - 2^w) 2^k = 2^(w-1+k).
+    constexpr limb_t T1 = limb_t(1) << (h + 1);
+    limb_t a = static_cast<limb_t>(A >> h), b = static_cast<limb_t>(B >> h);
+    limb_t p1 = 1, q1 = 0, r1 = 0, s1 = 1;
+    for (;;) {
+        if (a >= b) {
+            if (a - b < T1) break;
+            limb_t d = a - T1;
+            const limb_t t = div_small_1(d, b);
+            a = d + T1;
+            q1 += t * p1;
+            s1 += t * r1;
+        } else {
+            if (b - a < T1) break;
+            limb_t d = b - T1;
+            const limb_t t = div_small_1(d, a);
+            b = d + T1;
+            p1 += t * q1;
+            r1 += t * s1;
+        }
+        any = true;
+    }
+    m = Step{p * p1 + q * r1, p * q1 + q * s1, r * p1 + s * r1, r * q1 + s * s1};
+    return any;
+}
+
+void leading_parts(const limb_t* a, const limb_t* b, size_t n, dlimb_t& A, dlimb_t& B) noexcept {
+    const unsigned sh = limbs::leading_zeros(a[n - 1] | b[n - 1]);
+    const auto part = [&](const limb_t* x) {
+        limb_t h = x[n - 1], l = x[n - 2];
+        if (sh != 0) {
+            h = (h << sh) | (l >> (kLimbBits - sh));
+            l = (l << sh) | (x[n - 3] >> (kLimbBits - sh));
+        }
+        return (dlimb_t(h) << kLimbBits) | l;
+    };
+    A = part(a);
+    B = part(b);
+}
+
+void mul2_add(limb_t* r, const limb_t* x, limb_t u, const limb_t* y, limb_t v, size_t n) noexcept {
+    const limb_t c1 = limbs::mul_1(r, x, n, u);
+    const limb_t c2 = limbs::addmul_1(r, y, n, v);
+    r[n] = c1 + c2;
+    r[n + 1] = r[n] < c1 ? 1 : 0;
+}
+
+size_t apply_step(const Step& m, limb_t* a, limb_t* b, size_t n, limb_t* t) noexcept {
+    limbs::mul_1(t, a, n, m.m22);
+    limbs::submul_1(t, b, n, m.m12);
+    limbs::mul_1(b, b, n, m.m11);
+    limbs::submul_1(b, a, n, m.m21);
+    return max_size(t, b, n);
+}
+
+HMatrix::HMatrix(size_t room) : room_(room), buf_(std::make_unique<limb_t[]>(5 * room)) {
+    for (size_t k = 0; k < 4; ++k) e_[k] = buf_.get() + k * room;
+    t_ = buf_.get() + 4 * room;
+    e(0, 0)[0] = 1;
+    e(1, 1)[0] = 1;
+}
+
+void HMatrix::renormalize(size_t upto) noexcept {
+    size_t n = 1;
+    for (const limb_t* x : e_) n = std::max(n, limbs::normalized_size(x, upto));
+    n_ = n;
+}
+
+void HMatrix::mul_step(const Step& st) noexcept {
+    const size_t n = n_;
+    for (int i = 0; i < 2; ++i) {
+        limb_t* const x = e(i, 0);
+        limb_t* const y = e(i, 1);
+        mul2_add(t_, x, st.m11, y, st.m21, n);
+        mul2_add(y, y, st.m22, x, st.m12, n);
+        std::swap(e_[2 * i], t_);
+    }
+    renormalize(n + 2);
+}
+
+void HMatrix::add_column(int j, const limb_t* q, size_t qn) {
+    const size_t n = n_;
+    const size_t pw = qn + n;
+    for (int i = 0; i < 2; ++i) {
+        limb_t* const other = e(i, 1 - j);
+        mul_into(t_, pw, q, qn, other, n);
+        t_[pw] = limbs::add(t_, t_, pw, e(i, j), n);
+        std::swap(e_[2 * i + j], t_);
+        std::fill(other + n, other + pw + 1, limb_t(0));
+    }
+    renormalize(pw + 1);
+}
+
+void HMatrix::mul(const HMatrix& o) {
+    const size_t n = n_, on = o.n_;
+    const size_t pw = n + on;
+    HMatrix r(room_);
+    limb_t* const prod = r.t_;
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            limb_t* const out = r.e(i, j);
+            mul_into(out, pw, e(i, 0), n, o.at(0, j), on);
+            mul_into(prod, pw, e(i, 1), n, o.at(1, j), on);
+            out[pw] = limbs::add_n(out, out, prod, pw);
+        }
+    }
+    r.renormalize(pw + 1);
+    *this = std::move(r);
+}
+
+size_t hgcd(limb_t* a, limb_t* b, size_t n, HMatrix* M) {
+    const size_t s = n / 2 + 1;
+    if (n <= s + 1) return 0;
+    if (std::min(limbs::normalized_size(a, n), limbs::normalized_size(b, n)) <= s) return 0;
+    const auto scratch = limbs::limb_buffer(2 * n + 2);
+    limb_t* const t = scratch.get();
+    size_t cur = n;
+    bool progress = false;
+    const auto steps_down_to = [&](size_t target) {
+        while (cur > target) {
+            const size_t nn = hgcd_step(a, b, cur, s, M, t);
+            if (nn == 0) return false;
+            cur = nn;
+            progress = true;
+        }
+        return true;
+    };
+    if (n < limbs::kHgcdThreshold) {
+        steps_down_to(s + 1);
+        return progress ? cur : 0;
+    }
+    // The top half first: its reduction, applied to the whole numbers,
+    // keeps them above B^(p + s1 - 1) >= B^s.
+    {
+        const size_t p = n / 2;
+        std::unique_ptr<HMatrix> local;
+        HMatrix* M1 = M;
+        if (M1 == nullptr) {
+            local = std::make_unique<HMatrix>(n - p + 2);
+            M1 = local.get();
+        }
+        const size_t nn = hgcd(a + p, b + p, n - p, M1);
+        if (nn != 0) {
+            cur = adjust(a, b, p, nn, *M1);
+            progress = true;
+        }
+    }
+    if (!steps_down_to(3 * n / 4 + 1)) return progress ? cur : 0;
+    // Then the top 2 (cur - s) - 1 limbs: there s' = cur - s and p + s' - 1 = s.
+    if (cur > s + 2) {
+        const size_t p = 2 * s - cur + 1;
+        HMatrix M2(cur - p + 2);
+        const size_t nn = hgcd(a + p, b + p, cur - p, &M2);
+        if (nn != 0) {
+            cur = adjust(a, b, p, nn, M2);
+            if (M != nullptr) M->mul(M2);
+            progress = true;
+        }
+    }
+    steps_down_to(s + 1);
+    return progress ? cur : 0;
+}
+
+}  // namespace zelph::gcd

@@ -1,0 +1,93 @@
+// Reduction matrices for the gcd and the inverse: Lehmer steps from two
+// leading limbs, and the subquadratic half-gcd (Moeller 2008, "On
+// Schoenhage's algorithm and subquadratic integer GCD computation").
+//
+// A reduction replaces a pair (a, b) by (alpha, beta) with
+// (a; b) = M (alpha; beta), where M is a product of the elementary matrices
+// [1 q; 0 1] (alpha := alpha - q beta) and [1 0; q 1] (beta := beta - q alpha):
+// non-negative entries, determinant 1. So gcd(a, b) = gcd(alpha, beta), and
+// alpha = m22 a - m12 b, beta = m11 b - m21 a.
+//
+// Numbers are limb arrays of a common length n, both zero-padded to n; the
+// routines read nothing at or above n, and write at most the limb at n.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "bignum/limbs.h"
+
+namespace zelph::gcd {
+
+using limbs::dlimb_t;
+using limbs::limb_t;
+
+// A matrix with single-limb entries.
+struct Step {
+    limb_t m11, m12, m21, m22;
+};
+
+// Subtractive Euclid on the two-limb leading parts A, B of a pair, taken at
+// one bit position k with the top bit of max(A, B) set, while both stay at
+// or above 2^(w+1) (w = limb bits); once both are below 2^(3w/2), on their
+// top limbs alone. Every entry is a single limb, and applied to the whole
+// numbers (which are A 2^k + less than 2^k, B 2^k + ...) the matrix leaves
+// both above 2^(w-1+k). False when not one step is possible.
+bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept;
+
+// The leading parts of a and b (n >= 3 limbs, a[n-1] or b[n-1] non-zero)
+// for lehmer_step.
+void leading_parts(const limb_t* a, const limb_t* b, size_t n, dlimb_t& A, dlimb_t& B) noexcept;
+
+// r := x u + y v over n + 2 limbs (x, y of n limbs; r may equal x, not y).
+// With entries up to B - 1 the two products can carry into limb n + 1.
+void mul2_add(limb_t* r, const limb_t* x, limb_t u, const limb_t* y, limb_t v, size_t n) noexcept;
+
+// (a, b) := M^-1 (a, b) over n limbs for a step that leaves both
+// non-negative; t is scratch of n limbs. Returns the larger new size.
+size_t apply_step(const Step& m, limb_t* a, limb_t* b, size_t n, limb_t* t) noexcept;
+
+// A matrix with multi-limb entries of one common length (all four zero-padded
+// to size()), at most `room` limbs each.
+class HMatrix {
+public:
+    explicit HMatrix(size_t room);
+    HMatrix(HMatrix&&) noexcept = default;
+    HMatrix& operator=(HMatrix&&) noexcept = default;
+
+    size_t size() const noexcept { return n_; }
+    const limb_t* at(int i, int j) const noexcept { return e_[2 * i + j]; }
+
+    // M := M Step.
+    void mul_step(const Step& s) noexcept;
+    // Column j += q times the other column (q of qn >= 1 limbs).
+    void add_column(int j, const limb_t* q, size_t qn);
+    // M := M N.
+    void mul(const HMatrix& other);
+
+private:
+    limb_t* e(int i, int j) noexcept { return e_[2 * i + j]; }
+    void renormalize(size_t upto) noexcept;
+
+    size_t room_, n_ = 1;
+    std::unique_ptr<limb_t[]> buf_;
+    limb_t* e_[4];
+    limb_t* t_;  // scratch entry, swapped with the one replaced
+};
+
+// (a, b) := M^-1 (a, b) after the limbs from p up (nn limbs each now) were
+// reduced by M in place; room for p + nn + 1 limbs. Returns the larger new
+// size.
+size_t adjust(limb_t* a, limb_t* b, size_t p, size_t nn, const HMatrix& M);
+
+// The half-gcd: a and b of n limbs (one of them with a non-zero top limb),
+// room for n + 1 limbs each. Reduces the pair in place as far as possible
+// while both stay at or above B^s, s = floor(n/2) + 1 (B = 2^w), ending at
+// most s + 1 limbs long. M, when given, is the identity of at least n + 2
+// limbs of room and receives the matrix. Returns the new length, or 0 when
+// no reduction was possible (a and b unchanged).
+size_t hgcd(limb_t* a, limb_t* b, size_t n, HMatrix* M);
+
+// Half-gcd and base-case sizes live in tuning.h.
+
+}  // namespace zelph::gcd
