@@ -185,7 +185,10 @@ TEST(IsPrimeRB, Cases) {
         {"1", limbs_le({1}), 20, 0, 0},
         {"1 with no rounds", limbs_le({1}), 1, 0, 0},
         {"empty", "", 5, 0, 0},
-        {"even, no rounds", limbs_le({1000}), 1, 1, 0},
+        // 2^20: its bases 2 .. 8000 are no strong liars (only -1 and 1 are), so
+        // the one round of RB_TEST fails whatever is drawn; for 1000 one base
+        // in about twenty passes.
+        {"even, no rounds", limbs_le({1u << 20}), 1, 1, 0},
         {"even, rounds", limbs_le({1000}), 20, 0, 0},
         {"3, RB_TEST with 0 rounds", limbs_le({3}), 0, 1, 1},
         {"Carmichael 561", limbs_le({561}), 30, 0, 0},
