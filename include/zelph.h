@@ -35,6 +35,13 @@
  *   valid and large enough: a C interface cannot check them, so a wrong one
  *   is undefined behaviour (a crash, or the host's memory overwritten), not
  *   an error code. Only a null pointer is recognised.
+ * - No register is ever longer than 2^31 - 1 bytes, the most the 32-bit
+ *   length results can report. An export whose result could be longer (by
+ *   a bound worked out before any work: the operands' limbs plus a carry
+ *   limb for ZP_ADD, ZP_INCR and ZP_MULBY2, the sum of the operands' limbs
+ *   for ZP_MUL, 8, 32 and about 2.41 characters per byte for ZP_HUGE2HEX,
+ *   ZP_HUGE2BIN and ZP_HUGE2DEC, 4 per 3 for ZP_HUGE2BASE64, the sum of the
+ *   lengths for the concatenations) returns -1 and writes nothing.
  * - Exhausted storage, or any other failure inside an export: the registers
  *   keep their previous contents and the export returns -1. Results are
  *   computed first and committed to the destinations last, so a destination

@@ -2,6 +2,7 @@
 // multiplication, each one routine over its registers (exports/shapes.h).
 #include "bignum/bignum.h"
 #include "exports/shapes.h"
+#include "frame/length_limit.h"
 #include "zelph.h"
 
 using namespace zelph;
@@ -9,7 +10,10 @@ using namespace zelph;
 extern "C" {
 
 int32_t ZP_API ZP_ADD(const int32_t* a, const int32_t* b, const int32_t* r) {
-    return on_registers(a, b, r, z_Add);
+    return on_registers(a, b, r, [](BytesView x, BytesView y, Bytes& sum) {
+        require_fits(sum_bound(x.size(), y.size()));
+        z_Add(x, y, sum);
+    });
 }
 
 int32_t ZP_API ZP_SUB(const int32_t* a, const int32_t* b, const int32_t* r) {
@@ -22,7 +26,10 @@ int32_t ZP_API ZP_SUB(const int32_t* a, const int32_t* b, const int32_t* r) {
 }
 
 int32_t ZP_API ZP_INCR(const int32_t* a, const int32_t* r) {
-    return on_registers(a, r, [](BytesView x, Bytes& sum) { z_Add(x, one_limb(1), sum); });
+    return on_registers(a, r, [](BytesView x, Bytes& sum) {
+        require_fits(sum_bound(x.size(), 4));
+        z_Add(x, one_limb(1), sum);
+    });
 }
 
 int32_t ZP_API ZP_DECR(const int32_t* a, const int32_t* r) {
@@ -43,7 +50,12 @@ int32_t ZP_API ZP_ISNOTEQUAL(const int32_t* a, const int32_t* b) {
 
 int32_t ZP_API ZP_ISLESS(const int32_t* a, const int32_t* b) { return on_registers(a, b, z_IsLess); }
 
-int32_t ZP_API ZP_MULBY2(const int32_t* a, const int32_t* r) { return on_registers(a, r, z_MulBy2); }
+int32_t ZP_API ZP_MULBY2(const int32_t* a, const int32_t* r) {
+    return on_registers(a, r, [](BytesView x, Bytes& twice) {
+        require_fits(double_bound(x.size()));
+        z_MulBy2(x, twice);
+    });
+}
 
 int32_t ZP_API ZP_DIVBY2(const int32_t* a, const int32_t* q, const int32_t* r) {
     // The remainder is written first, the quotient last.
@@ -51,7 +63,10 @@ int32_t ZP_API ZP_DIVBY2(const int32_t* a, const int32_t* q, const int32_t* r) {
 }
 
 int32_t ZP_API ZP_MUL(const int32_t* a, const int32_t* b, const int32_t* r) {
-    return on_registers(a, b, r, z_Mul);
+    return on_registers(a, b, r, [](BytesView x, BytesView y, Bytes& product) {
+        require_fits(product_bound(x.size(), y.size()));
+        z_Mul(x, y, product);
+    });
 }
 
 }  // extern "C"

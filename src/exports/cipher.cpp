@@ -5,20 +5,15 @@
 // last, so any register may be data, key and destination at once.
 #include "cipher/cipher.h"
 
-#include <limits>
 #include <utility>
 
 #include "exports/guard.h"
+#include "frame/length_limit.h"
 #include "zelph.h"
 
 using namespace zelph;
 
 namespace {
-
-// A register's length is a signed 32-bit count, so an encryption whose
-// result would pass 2^31 - 1 bytes (pad and IV added to a register near that
-// size) is refused with -1 before any work.
-constexpr size_t kMaxRegisterBytes = static_cast<size_t>(std::numeric_limits<int32_t>::max());
 
 size_t padded_length(size_t n) { return n - n % BLOCKSIZE_AES + BLOCKSIZE_AES; }
 
@@ -39,7 +34,9 @@ int32_t aes_export(const int32_t* d, const int32_t* k, const int32_t* r, uint32_
             raise_error(bit);
             return 2;
         }
-        if (routine == AES_Encrypt_ECB && padded_length(data.size()) > kMaxRegisterBytes) throw BadArgument{};
+        // An encryption adds its pad: a result over the register limit is
+        // refused before any work.
+        if (routine == AES_Encrypt_ECB) require_fits(padded_length(data.size()));
         Bytes out = routine(data, key);
         dest = std::move(out);
         return 0;
@@ -111,7 +108,7 @@ int32_t ZP_API ZP_ENCRYPT_AES_CBC(const int32_t* d, const int32_t* k, const int3
             raise_error(kErrEncryptAesCbc);
             return 2;
         }
-        if (padded_length(data.size()) + BLOCKSIZE_AES > kMaxRegisterBytes) throw BadArgument{};
+        require_fits(padded_length(data.size()) + BLOCKSIZE_AES);  // pad and IV
         Bytes out = AES_Encrypt_CBC(data, key, iv);
         dest = std::move(out);
         return 0;
