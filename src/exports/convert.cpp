@@ -1,5 +1,7 @@
 // Text conversion exports, each one routine over its registers
-// (exports/shapes.h); source and destination may be one register.
+// (exports/shapes.h); source and destination may be one register. The
+// decimal conversions are superlinear and compute on copies without the
+// export lock; the others are linear and keep it.
 #include "convert/convert.h"
 
 #include "exports/shapes.h"
@@ -21,10 +23,10 @@ void bounded(BytesView in, Bytes& text) {
 
 extern "C" {
 
-int32_t ZP_API ZP_DEC2HUGE(const int32_t* s, const int32_t* r) { return on_registers(s, r, z_Dec2Huge); }
+int32_t ZP_API ZP_DEC2HUGE(const int32_t* s, const int32_t* r) { return on_copies<1>(z_Dec2Huge, s, r); }
 
 int32_t ZP_API ZP_HUGE2DEC(const int32_t* a, const int32_t* r) {
-    return on_registers(a, r, bounded<decimal_bound, z_Huge2Dec>);
+    return on_copies<1>(bounded<decimal_bound, z_Huge2Dec>, a, r);
 }
 
 int32_t ZP_API ZP_HEX2HUGE(const int32_t* s, const int32_t* r) { return on_registers(s, r, z_Hex2Huge); }

@@ -2,6 +2,7 @@
 // modulus and seed) and the RSA iteration x := x^e mod n. Bit i of an output
 // is bit i % 8 of byte i / 8.
 #include <cstdint>
+
 #include "bignum/bignum.h"
 #include "frame/length_limit.h"
 #include "frame/platform.h"

@@ -176,9 +176,10 @@ int64_t base_limit(BytesView n, uint32_t cap) noexcept {
 
 const TablePrimes& table_primes() {
     // The table always holds the first prime_table_size() primes, so the
-    // grouping depends on the size alone.
-    static TablePrimes cached;
-    static int32_t cached_size = -1;
+    // grouping depends on the size alone. One cache per thread: threads may
+    // see tables of different sizes at once (a reload, a scoped table).
+    thread_local TablePrimes cached;
+    thread_local int32_t cached_size = -1;
     const int32_t size = prime_table_size();
     if (size != cached_size) {
         TablePrimes t;

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "frame/state.h"
@@ -11,11 +13,44 @@ namespace {
 // 104729 is the 10,000th prime.
 constexpr uint32_t kLastBuiltinPrime = 104729;
 
+using Table = std::vector<Bytes>;
+
 struct PrimeTable final : SubsystemState {
-    std::vector<Bytes> entries;
+    std::shared_ptr<const Table> entries = std::make_shared<const Table>();
+    ~PrimeTable() override;
 };
 
-std::vector<Bytes>& table() { return subsystem<PrimeTable>().entries; }
+std::mutex& table_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+// The calling thread's view: a scoped table of its own, or the pinned
+// snapshot of the process-wide one (null until first read in a call).
+thread_local const Table* t_scoped = nullptr;
+thread_local std::shared_ptr<const Table> t_pinned;
+
+PrimeTable::~PrimeTable() { t_pinned.reset(); }
+
+const Table& table() {
+    if (t_scoped != nullptr) return *t_scoped;
+    if (!t_pinned) {
+        PrimeTable& t = subsystem<PrimeTable>();
+        std::lock_guard lock(table_mutex());
+        t_pinned = t.entries;
+    }
+    return *t_pinned;
+}
+
+Table first_primes(int32_t& count) {
+    if (count <= 0) count = kDefaultPrimeCount;
+    if (count > kMaxPrimeCount) count = kMaxPrimeCount;
+    const auto& list = builtin_primes();
+    Table fresh;
+    fresh.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) fresh.push_back(one_limb(list[static_cast<size_t>(i)]));
+    return fresh;
+}
 
 }  // namespace
 
@@ -36,18 +71,29 @@ const std::vector<uint32_t>& builtin_primes() {
 }
 
 void z_ReadPrimes(int32_t& count) {
-    if (count <= 0) count = kDefaultPrimeCount;
-    if (count > kMaxPrimeCount) count = kMaxPrimeCount;
-    const auto& list = builtin_primes();
-    std::vector<Bytes> fresh;
-    fresh.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) fresh.push_back(one_limb(list[static_cast<size_t>(i)]));
-    table().swap(fresh);
+    auto fresh = std::make_shared<const Table>(first_primes(count));
+    PrimeTable& t = subsystem<PrimeTable>();
+    {
+        std::lock_guard lock(table_mutex());
+        t.entries.swap(fresh);
+    }
+    // The caller sees its own reload at once.
+    t_pinned.reset();
 }
 
-std::vector<Bytes> take_prime_table() { return std::exchange(table(), {}); }
+void release_prime_snapshot() noexcept { t_pinned.reset(); }
 
-void put_prime_table(std::vector<Bytes>&& entries) noexcept { table().swap(entries); }
+ScopedPrimeTable::ScopedPrimeTable(int32_t count) : outer_(t_scoped), own_(first_primes(count)) {
+    t_scoped = &own_;
+}
+
+ScopedPrimeTable::~ScopedPrimeTable() { end(); }
+
+void ScopedPrimeTable::end() noexcept {
+    if (ended_) return;
+    ended_ = true;
+    t_scoped = outer_;
+}
 
 int32_t prime_table_size() { return static_cast<int32_t>(table().size()); }
 
