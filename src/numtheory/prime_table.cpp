@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -15,9 +16,13 @@ constexpr uint32_t kLastBuiltinPrime = 104729;
 
 using Table = std::vector<Bytes>;
 
+// Each instance (a fresh one after every unload) has its own number, so a
+// snapshot pinned from an earlier instance is not mistaken for the current.
+std::atomic<uint64_t> g_instances{0};
+
 struct PrimeTable final : SubsystemState {
     std::shared_ptr<const Table> entries = std::make_shared<const Table>();
-    ~PrimeTable() override;
+    const uint64_t instance = ++g_instances;
 };
 
 std::mutex& table_mutex() {
@@ -29,15 +34,15 @@ std::mutex& table_mutex() {
 // snapshot of the process-wide one (null until first read in a call).
 thread_local const Table* t_scoped = nullptr;
 thread_local std::shared_ptr<const Table> t_pinned;
-
-PrimeTable::~PrimeTable() { t_pinned.reset(); }
+thread_local uint64_t t_pinned_instance = 0;
 
 const Table& table() {
     if (t_scoped != nullptr) return *t_scoped;
-    if (!t_pinned) {
-        PrimeTable& t = subsystem<PrimeTable>();
+    PrimeTable& t = subsystem<PrimeTable>();
+    if (!t_pinned || t_pinned_instance != t.instance) {
         std::lock_guard lock(table_mutex());
         t_pinned = t.entries;
+        t_pinned_instance = t.instance;
     }
     return *t_pinned;
 }
