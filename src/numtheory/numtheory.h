@@ -29,17 +29,20 @@ const std::vector<uint32_t>& builtin_primes();
 // value is stored back.
 void z_ReadPrimes(int32_t& count);
 
-// Threads and the table. The table is a constant vector behind a shared
-// pointer: a reload (z_ReadPrimes) makes a new one and swaps the pointer
-// under a short lock. Each thread pins the table it first reads during a
-// call and keeps it until release_prime_snapshot() (the end of every
-// export), so a call sees one table from start to end even while another
-// thread reloads.
+// Threads and the table. The table is a constant, reference-counted
+// snapshot: a reload (z_ReadPrimes) makes a new one and swaps it in under a
+// short lock. Each thread pins the snapshot it first reads during a call and
+// keeps it until release_prime_snapshot() (the end of every export), so a
+// call sees one table from start to end even while another thread reloads.
+// (The thread-local pins are plain pointers: a thread-local with a destructor
+// would keep the module from unloading.)
 void release_prime_snapshot() noexcept;
 
 // For the life of the scope the calling thread sees the first `count`
 // primes (adjusted as by z_ReadPrimes) instead of the table; nobody else
 // sees them and the process-wide table is not touched.
+struct PrimeTableSnapshot;
+
 class ScopedPrimeTable {
 public:
     explicit ScopedPrimeTable(int32_t count);
@@ -50,8 +53,8 @@ public:
     void end() noexcept;
 
 private:
-    const std::vector<Bytes>* outer_;
-    std::vector<Bytes> own_;
+    PrimeTableSnapshot* outer_;
+    PrimeTableSnapshot* own_;
     bool ended_ = false;
 };
 
@@ -123,6 +126,8 @@ struct TablePrimes {
     std::vector<uint32_t> group_product;
 };
 const TablePrimes& table_primes();
+// The grouping of a table's entries (table_primes() caches it per table).
+TablePrimes group_table_primes(const std::vector<Bytes>& table);
 // residues[i] := n mod primes[i] (the whole limbs of n).
 void table_residues(const TablePrimes& t, BytesView n, std::vector<uint32_t>& residues);
 
