@@ -1,8 +1,8 @@
 // Arithmetic exports: addition, subtraction, tests, doubling, halving and
 // multiplication, each one routine over its registers (exports/shapes.h).
 // All but the product are linear in the operands, as a copy of them would
-// be, so they keep the export lock for the whole call; the product computes
-// on copies without it.
+// be, so they keep the export lock for the whole call; the product of long
+// operands computes on copies without it.
 #include "bignum/bignum.h"
 #include "exports/shapes.h"
 #include "frame/length_limit.h"
@@ -66,7 +66,9 @@ int32_t ZP_API ZP_DIVBY2(const int32_t* a, const int32_t* q, const int32_t* r) {
 }
 
 int32_t ZP_API ZP_MUL(const int32_t* a, const int32_t* b, const int32_t* r) {
-    return on_copies<2>(
+    // Products of operands up to 2 KiB in all take microseconds: they keep
+    // the lock rather than pay for the copies.
+    return on_copies<2, Commit::kOnSuccess, 2048>(
         [](BytesView x, BytesView y, Bytes& product) {
             require_fits(product_bound(x.size(), y.size()));
             z_Mul(x, y, product);

@@ -47,6 +47,11 @@ int32_t run_on_registers(F& f, Regs&... regs) {
     }
 }
 
+template <class F, size_t N, size_t... I>
+int32_t run_in_place(F& f, const std::array<int32_t, N>& idx, std::index_sequence<I...>) {
+    return run_on_registers(f, reg_at(idx[I])...);
+}
+
 template <class F, size_t In, size_t Out, size_t... I, size_t... O>
 int32_t run_on_copies(F& f, const std::array<Bytes, In>& in, const std::array<Bytes*, Out>& out,
                       std::index_sequence<I...>, std::index_sequence<O...>) {
@@ -57,7 +62,10 @@ int32_t run_on_copies(F& f, const std::array<Bytes, In>& in, const std::array<By
 
 enum class Commit { kOnSuccess, kAlways };
 
-template <size_t In, Commit When = Commit::kOnSuccess, class F, class... P>
+// KeepLockBelow: when the sources have fewer bytes than this in all, the
+// routine is quick and runs on the registers themselves with the lock held,
+// as on_registers does, saving the copies and the second lock.
+template <size_t In, Commit When = Commit::kOnSuccess, size_t KeepLockBelow = 0, class F, class... P>
 int32_t on_copies(F&& f, const P*... p) {
     static_assert((std::is_same_v<P, int32_t> && ...));
     constexpr size_t N = sizeof...(P);
@@ -65,6 +73,11 @@ int32_t on_copies(F&& f, const P*... p) {
     constexpr size_t Out = N - In;
     return guarded([&](CallLock& call) {
         const std::array<int32_t, N> idx{index_of(p)...};  // every index checked before any copy
+        if constexpr (KeepLockBelow > 0) {
+            size_t total = 0;
+            for (size_t i = 0; i < In; ++i) total += reg_at(idx[i]).size();
+            if (total < KeepLockBelow) return detail::run_in_place(f, idx, std::make_index_sequence<N>{});
+        }
         std::array<Bytes, In> in;
         for (size_t i = 0; i < In; ++i) in[i] = reg_at(idx[i]);
         // Destinations that name one register share one string, so the
