@@ -49,8 +49,8 @@
  * - The library is safe for concurrent calls, and long calls run in
  *   parallel. Start-up runs exactly once even when two first calls race.
  *   One process-wide lock guards the register file. A long export (ZP_MUL
- *   of operands over 2 KiB in all, ZP_DIV, ZP_MOD, ZP_POW, ZP_POWMOD, ZP_GCD, ZP_MODINV, ZP_DEC2HUGE,
- *   ZP_HUGE2DEC, every primality test, random number, bit generator, prime,
+ *   of operands over 2 KiB in all, ZP_DIV, ZP_MOD, ZP_POW, ZP_POWMOD,
+ *   ZP_GCD, ZP_MODINV, ZP_DEC2HUGE, ZP_HUGE2DEC, every primality test, random number, bit generator, prime,
  *   RSA and Diffie-Hellman export, the AES and ARC4 exports and the digests)
  *   takes it twice: to check its register indices and copy its input
  *   registers, and, after computing without it, to write its destinations;
@@ -550,7 +550,8 @@ ZP_DECL int32_t ZP_API ZP_INITBBS(const int32_t* bits, const int32_t* rounds, co
  * seed. Seed and modulus are read before anything is written.
  * An empty seed or modulus register: a message box (caption "ZELPH") says
  * "z_GenerateBBSRandomBits: Seed and modulus where not initialized! Bailing
- * out...", result 0, nothing written. A modulus of value zero: result 1,
+ * out...", result 0, nothing written; other threads' calls go on while it
+ * is shown (no lock is held). A modulus of value zero: result 1,
  * nothing written. An output longer than 2^31 - 1 bytes: result -1. */
 ZP_DECL int32_t ZP_API ZP_GENERATEBBSRANDOMBITS(const int32_t* bytes, const int32_t* mode,
                                                 const int32_t* seed, const int32_t* n, const int32_t* out,
