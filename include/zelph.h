@@ -35,18 +35,51 @@
  *   valid and large enough: a C interface cannot check them, so a wrong one
  *   is undefined behaviour (a crash, or the host's memory overwritten), not
  *   an error code. Only a null pointer is recognised.
+ * - No register is ever longer than 2^31 - 1 bytes, the most the 32-bit
+ *   length results can report. An export whose result could be longer (by
+ *   a bound worked out before any work: the operands' limbs plus a carry
+ *   limb for ZP_ADD, ZP_INCR and ZP_MULBY2, the sum of the operands' limbs
+ *   for ZP_MUL, 8, 32 and about 2.41 characters per byte for ZP_HUGE2HEX,
+ *   ZP_HUGE2BIN and ZP_HUGE2DEC, 4 per 3 for ZP_HUGE2BASE64, the sum of the
+ *   lengths for the concatenations) returns -1 and writes nothing.
  * - Exhausted storage, or any other failure inside an export: the registers
  *   keep their previous contents and the export returns -1. Results are
  *   computed first and committed to the destinations last, so a destination
  *   may be the same register as any source.
- * - The library is safe for concurrent calls: one process-wide lock is held
- *   for the whole of each export, and start-up runs exactly once even when
- *   two first calls race. Registers and the global error word are still
- *   shared by every caller (ZP_GETGLOBALERROR returns the bits of every
- *   thread's calls). Calls never overlap, so a long call (a GCD or a
- *   modular power of long operands, ZP_GENERATEPRIME, ZP_ISPRIME_SLOW above
- *   2^64, a long ARC4 discard) makes every other thread's call wait until it
- *   returns; no call can be cancelled. The bytes behind an address from
+ * - The library is safe for concurrent calls, and long calls run in
+ *   parallel. Start-up runs exactly once even when two first calls race.
+ *   One process-wide lock guards the register file. A long export (ZP_MUL
+ *   of operands over 2 KiB in all, ZP_DIV, ZP_MOD, ZP_POW, ZP_POWMOD,
+ *   ZP_GCD, ZP_MODINV, ZP_DEC2HUGE, ZP_HUGE2DEC, every primality test, random number, bit generator, prime,
+ *   RSA and Diffie-Hellman export, the AES and ARC4 exports and the digests)
+ *   takes it twice: to check its register indices and copy its input
+ *   registers, and, after computing without it, to write its destinations;
+ *   every other export holds it for the whole (short) call. What a host may
+ *   rely on when threads share registers:
+ *   - each call computes from one consistent copy of its inputs, taken at
+ *     once: a register written by another thread meanwhile is seen either
+ *     wholly before or wholly after that write;
+ *   - each call writes all its destinations at once or none (-1); a reader
+ *     never sees some of one call's results without the others;
+ *   - when two calls write one register, the later write wins, and a long
+ *     call's write is made when it finishes, not when it starts: a register
+ *     may be replaced by a result computed from contents it no longer has;
+ *   - a long call checks its destination indices again when it writes: if
+ *     ZP_SETOPTION(2, n) on another thread has removed one meanwhile, the
+ *     call returns -1 and writes nothing (its error bits, if any, are still
+ *     set). ZP_SETOPTION(1, n) and ZP_READPRIMES on another thread do not
+ *     change the prime table a call already uses: each call sees one table.
+ *   - the global error word is shared: ZP_GETGLOBALERROR returns (and
+ *     clears) the bits of every thread's calls since the last read.
+ *   - the uniform source is one sequence for the process. Each draw goes
+ *     whole to one call (a random byte's two or three draws go together),
+ *     so a call whose draws overlap no other drawing call gets consecutive
+ *     draws exactly as when it runs alone; calls that draw at the same time
+ *     share out the sequence between them in an order that is not
+ *     predictable. ZP_GENERATERANDOM, prime and key generation, the
+ *     probabilistic tests, the BBS set-up, Diffie-Hellman and the AES pad
+ *     and IV draw.
+ *   No call can be cancelled. The bytes behind an address from
  *   ZP_GETREGADD or ZP_GETREGASCIIZ1 are read without the lock: a call from
  *   another thread that writes that register invalidates them.
  *
@@ -518,7 +551,8 @@ ZP_DECL int32_t ZP_API ZP_INITBBS(const int32_t* bits, const int32_t* rounds, co
  * seed. Seed and modulus are read before anything is written.
  * An empty seed or modulus register: a message box (caption "ZELPH") says
  * "z_GenerateBBSRandomBits: Seed and modulus where not initialized! Bailing
- * out...", result 0, nothing written. A modulus of value zero: result 1,
+ * out...", result 0, nothing written; other threads' calls go on while it
+ * is shown (no lock is held). A modulus of value zero: result 1,
  * nothing written. An output longer than 2^31 - 1 bytes: result -1. */
 ZP_DECL int32_t ZP_API ZP_GENERATEBBSRANDOMBITS(const int32_t* bytes, const int32_t* mode,
                                                 const int32_t* seed, const int32_t* n, const int32_t* out,

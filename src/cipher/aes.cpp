@@ -6,6 +6,7 @@
 // inverse cipher of FIPS-197 5.3.5 with its own, InvMixColumns-transformed key
 // schedule. Its look-ups depend on key and data, so it is not constant-time.
 #include <memory>
+#include <mutex>
 
 #include "cipher/aes_engine.h"
 #include "cipher/cipher.h"
@@ -211,8 +212,20 @@ bool aes_select_engine(AesEngine e) {
     return true;
 }
 
+namespace {
+
+// The tables are built once per load by whichever thread expands a key
+// first; the others wait for it here.
+std::mutex& tables_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
 void AES_BuildTables() {
     AesTables& t = subsystem<AesTables>();
+    std::lock_guard lock(tables_mutex());
     if (t.block) return;
     auto b = std::make_unique<TableBlock>();
     for (uint32_t x = 0; x < 256; ++x) {
@@ -235,7 +248,11 @@ void AES_BuildTables() {
     t.block = std::move(b);
 }
 
-bool aes_tables_built() { return subsystem<AesTables>().block != nullptr; }
+bool aes_tables_built() {
+    AesTables& t = subsystem<AesTables>();
+    std::lock_guard lock(tables_mutex());
+    return t.block != nullptr;
+}
 
 int32_t AES_KeyExpansion(AES_Context& ctx) {
     int32_t nr = 0;
@@ -257,7 +274,7 @@ int32_t AES_KeyExpansion(AES_Context& ctx) {
     for (auto& w : ctx.encKeys) w = 0;
     for (auto& w : ctx.decKeys) w = 0;
     AES_BuildTables();
-    const TableBlock& b = *subsystem<AesTables>().block;
+    const TableBlock& b = *subsystem<AesTables>().block;  // set once, kept until unload
     ctx.Te0 = b.Te[0], ctx.Te1 = b.Te[1], ctx.Te2 = b.Te[2], ctx.Te3 = b.Te[3];
     ctx.Td0 = b.Td[0], ctx.Td1 = b.Td[1], ctx.Td2 = b.Td[2], ctx.Td3 = b.Td[3];
     ctx.sbox = b.sbox;

@@ -1,7 +1,11 @@
 // Arithmetic exports: addition, subtraction, tests, doubling, halving and
 // multiplication, each one routine over its registers (exports/shapes.h).
+// All but the product are linear in the operands, as a copy of them would
+// be, so they keep the export lock for the whole call; the product of long
+// operands computes on copies without it.
 #include "bignum/bignum.h"
 #include "exports/shapes.h"
+#include "frame/length_limit.h"
 #include "zelph.h"
 
 using namespace zelph;
@@ -9,7 +13,10 @@ using namespace zelph;
 extern "C" {
 
 int32_t ZP_API ZP_ADD(const int32_t* a, const int32_t* b, const int32_t* r) {
-    return on_registers(a, b, r, z_Add);
+    return on_registers(a, b, r, [](BytesView x, BytesView y, Bytes& sum) {
+        require_fits(sum_bound(x.size(), y.size()));
+        z_Add(x, y, sum);
+    });
 }
 
 int32_t ZP_API ZP_SUB(const int32_t* a, const int32_t* b, const int32_t* r) {
@@ -22,7 +29,10 @@ int32_t ZP_API ZP_SUB(const int32_t* a, const int32_t* b, const int32_t* r) {
 }
 
 int32_t ZP_API ZP_INCR(const int32_t* a, const int32_t* r) {
-    return on_registers(a, r, [](BytesView x, Bytes& sum) { z_Add(x, one_limb(1), sum); });
+    return on_registers(a, r, [](BytesView x, Bytes& sum) {
+        require_fits(sum_bound(x.size(), 4));
+        z_Add(x, one_limb(1), sum);
+    });
 }
 
 int32_t ZP_API ZP_DECR(const int32_t* a, const int32_t* r) {
@@ -43,7 +53,12 @@ int32_t ZP_API ZP_ISNOTEQUAL(const int32_t* a, const int32_t* b) {
 
 int32_t ZP_API ZP_ISLESS(const int32_t* a, const int32_t* b) { return on_registers(a, b, z_IsLess); }
 
-int32_t ZP_API ZP_MULBY2(const int32_t* a, const int32_t* r) { return on_registers(a, r, z_MulBy2); }
+int32_t ZP_API ZP_MULBY2(const int32_t* a, const int32_t* r) {
+    return on_registers(a, r, [](BytesView x, Bytes& twice) {
+        require_fits(double_bound(x.size()));
+        z_MulBy2(x, twice);
+    });
+}
 
 int32_t ZP_API ZP_DIVBY2(const int32_t* a, const int32_t* q, const int32_t* r) {
     // The remainder is written first, the quotient last.
@@ -51,7 +66,14 @@ int32_t ZP_API ZP_DIVBY2(const int32_t* a, const int32_t* q, const int32_t* r) {
 }
 
 int32_t ZP_API ZP_MUL(const int32_t* a, const int32_t* b, const int32_t* r) {
-    return on_registers(a, b, r, z_Mul);
+    // Products of operands up to 2 KiB in all take microseconds: they keep
+    // the lock rather than pay for the copies.
+    return on_copies<2, Commit::kOnSuccess, 2048>(
+        [](BytesView x, BytesView y, Bytes& product) {
+            require_fits(product_bound(x.size(), y.size()));
+            z_Mul(x, y, product);
+        },
+        a, b, r);
 }
 
 }  // extern "C"

@@ -1,24 +1,20 @@
 // AES and ARC4 exports, and the two cipher self-tests. Each body checks the
 // register lengths in the documented order before any work, so the mode
-// routines' own checks (and their message boxes) never fire from here; the
-// result is built from views of the registers and moved into the destination
-// last, so any register may be data, key and destination at once.
+// routines' own checks (and their message boxes) never fire from here. The
+// data and key registers are copied under the export lock, the cipher runs on
+// the copies without it, and the result is committed last (exports/guard.h),
+// so any register may be data, key and destination at once.
 #include "cipher/cipher.h"
 
-#include <limits>
 #include <utility>
 
 #include "exports/guard.h"
+#include "frame/length_limit.h"
 #include "zelph.h"
 
 using namespace zelph;
 
 namespace {
-
-// A register's length is a signed 32-bit count, so an encryption whose
-// result would pass 2^31 - 1 bytes (pad and IV added to a register near that
-// size) is refused with -1 before any work.
-constexpr size_t kMaxRegisterBytes = static_cast<size_t>(std::numeric_limits<int32_t>::max());
 
 size_t padded_length(size_t n) { return n - n % BLOCKSIZE_AES + BLOCKSIZE_AES; }
 
@@ -27,10 +23,11 @@ size_t padded_length(size_t n) { return n - n % BLOCKSIZE_AES + BLOCKSIZE_AES; }
 template <class DataOk>
 int32_t aes_export(const int32_t* d, const int32_t* k, const int32_t* r, uint32_t bit, DataOk data_ok,
                    Bytes (*routine)(BytesView, BytesView)) {
-    return guarded([&] {
-        const Bytes& data = reg(d);
-        const Bytes& key = reg(k);
-        Bytes& dest = reg(r);
+    return guarded([&](CallLock& call) {
+        const Bytes data = reg(d);
+        Bytes key = reg(k);
+        WipeBytesOnExit wipe{&key};
+        const int32_t dest = index_of(r);
         if (!aes_key_length_ok(key.size())) {
             raise_error(bit);
             return 1;
@@ -39,9 +36,11 @@ int32_t aes_export(const int32_t* d, const int32_t* k, const int32_t* r, uint32_
             raise_error(bit);
             return 2;
         }
-        if (routine == AES_Encrypt_ECB && padded_length(data.size()) > kMaxRegisterBytes) throw BadArgument{};
-        Bytes out = routine(data, key);
-        dest = std::move(out);
+        // An encryption adds its pad: a result over the register limit is
+        // refused before any work.
+        if (routine == AES_Encrypt_ECB) require_fits(padded_length(data.size()));
+        Bytes out = call.unlocked([&] { return routine(data, key); });
+        commit({{dest, &out}});
         return 0;
     });
 }
@@ -51,24 +50,26 @@ bool whole_blocks(size_t n) { return n % BLOCKSIZE_AES == 0; }
 bool any_length(size_t) { return true; }
 
 int32_t arc4_export(const int32_t* d, const int32_t* k, const int32_t* r, const int32_t* n) {
-    return guarded([&] {
-        const Bytes& data = reg(d);
-        Bytes& key = reg(k);
-        Bytes& dest = reg(r);
+    return guarded([&](CallLock& call) {
+        const Bytes data = reg(d);
+        Bytes key = reg(k);
+        WipeBytesOnExit wipe{&key};
+        const int32_t ki = index_of(k), dest = index_of(r);
         const int32_t discard = arg(n);
-        // ARC4 reads no key byte past the 256th, so the result can be made
-        // from the uncut key first; data that is also the key is thereby read
-        // before the cut, as a copy taken first would be.
+        // ARC4 reads no key byte past the 256th, so the result is made from
+        // the uncut key, and data that is also the key is read before the cut.
         const bool cut = key.size() > 256;
         // Empty data with a discard still enciphers the discarded bytes: the
         // result is then empty, but it is no failure.
         const bool nothing = key.empty() || (data.empty() && discard <= 0);
-        Bytes out = arc4_with_discard(data, key, discard);
+        Bytes out = call.unlocked([&] { return arc4_with_discard(data, key, discard); });
         if (cut) {
             key.resize(256);
+            commit({{ki, &key}, {dest, &out}});
             raise_error(kErrArc4);
+        } else {
+            commit({{dest, &out}});
         }
-        dest = std::move(out);
         if (nothing) {
             raise_error(kErrArc4);
             return 1;
@@ -98,11 +99,11 @@ int32_t ZP_API ZP_DECRYPT_AES_ECB(const int32_t* d, const int32_t* k, const int3
 }
 
 int32_t ZP_API ZP_ENCRYPT_AES_CBC(const int32_t* d, const int32_t* k, const int32_t* v, const int32_t* r) {
-    return guarded([&] {
-        const Bytes& data = reg(d);
-        const Bytes& key = reg(k);
-        const Bytes& iv = reg(v);
-        Bytes& dest = reg(r);
+    return guarded([&](CallLock& call) {
+        const Bytes data = reg(d), iv = reg(v);
+        Bytes key = reg(k);
+        WipeBytesOnExit wipe{&key};
+        const int32_t dest = index_of(r);
         if (!aes_key_length_ok(key.size())) {
             raise_error(kErrEncryptAesCbc);
             return 1;
@@ -111,9 +112,9 @@ int32_t ZP_API ZP_ENCRYPT_AES_CBC(const int32_t* d, const int32_t* k, const int3
             raise_error(kErrEncryptAesCbc);
             return 2;
         }
-        if (padded_length(data.size()) + BLOCKSIZE_AES > kMaxRegisterBytes) throw BadArgument{};
-        Bytes out = AES_Encrypt_CBC(data, key, iv);
-        dest = std::move(out);
+        require_fits(padded_length(data.size()) + BLOCKSIZE_AES);  // pad and IV
+        Bytes out = call.unlocked([&] { return AES_Encrypt_CBC(data, key, iv); });
+        commit({{dest, &out}});
         return 0;
     });
 }

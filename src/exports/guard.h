@@ -1,18 +1,33 @@
 // The export wrapper. Every export body runs inside guarded(): it takes the
-// process-wide lock, runs start-up on the first call, and turns every failure
-// (a bad register index, a null argument, exhausted storage, anything thrown)
-// into a result code, so no exception ever crosses the ABI.
+// process-wide export lock, runs start-up on the first call, and turns every
+// failure (a bad register index, a null argument, exhausted storage, a result
+// too long for a register, anything thrown) into a result code, so no
+// exception ever crosses the ABI.
 //
-// Bodies resolve their registers with reg()/arg(), compute into locals and
-// commit to the destination registers last; a failure before the commit leaves
-// every register as it was.
+// Short bodies keep the lock for the whole call: they resolve their registers
+// with reg()/arg(), compute into locals and commit to the destination
+// registers last; a failure before the commit leaves every register as it
+// was.
+//
+// Long bodies take a CallLock& and work in three steps:
+//   1. with the lock: read the arguments, check every register index
+//      (index_of) and copy the input registers;
+//   2. call.unlocked(f): compute from the copies into locals, the lock free,
+//      so calls on other threads run meanwhile;
+//   3. with the lock again: commit() the locals to the destinations, looking
+//      their indices up afresh. An index the register file no longer has (it
+//      shrank meanwhile) fails the call: -1, nothing written.
 #pragma once
 
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 #include "frame/state.h"
+#include "numtheory/numtheory.h"
 
 namespace zelph {
 
@@ -37,20 +52,66 @@ inline int32_t arg(const int32_t* p) {
     return *p;
 }
 
-// The register whose index *p holds.
-inline Bytes& reg(const int32_t* p) {
-    Bytes* r = state().registers.find(arg(p));
+// The register of index i.
+inline Bytes& reg_at(int32_t i) {
+    Bytes* r = state().registers.find(i);
     if (r == nullptr) throw BadArgument{};
     return *r;
 }
 
-// Runs body() as an export: returns its result, or `failed` when it throws.
+// The register whose index *p holds.
+inline Bytes& reg(const int32_t* p) { return reg_at(arg(p)); }
+
+// The index *p, checked against the register file now.
+inline int32_t index_of(const int32_t* p) {
+    const int32_t i = arg(p);
+    reg_at(i);
+    return i;
+}
+
+// The export lock of a long call, held when the body starts and when it
+// returns.
+class CallLock {
+public:
+    explicit CallLock(std::unique_lock<std::mutex>& lock) noexcept : lock_(lock) {}
+
+    // Runs f() with the lock released. When f throws the lock stays
+    // released: the guard only turns the throw into the failed result.
+    template <class F>
+    decltype(auto) unlocked(F&& f) {
+        lock_.unlock();
+        decltype(auto) result = f();
+        lock_.lock();
+        return result;
+    }
+
+private:
+    std::unique_lock<std::mutex>& lock_;
+};
+
+// Register i := *value for each pair, in order, all or none: every index is
+// looked up before anything is written. The values are moved out.
+inline void commit(std::initializer_list<std::pair<int32_t, Bytes*>> writes) {
+    for (const auto& w : writes) reg_at(w.first);
+    for (const auto& w : writes) reg_at(w.first).swap(*w.second);  // no allocation: cannot fail
+}
+
+// Runs body() (or body(call) for a long body) as an export: returns its
+// result, or `failed` when it throws.
 template <class Result = int32_t, class Body>
 Result guarded(Body&& body, Result failed = Result(-1)) noexcept {
+    struct EndOfCall {
+        ~EndOfCall() { release_prime_snapshot(); }
+    } end;
     try {
-        std::lock_guard lock(export_mutex());
+        std::unique_lock lock(export_mutex());
         ensure_started();
-        return body();
+        if constexpr (std::is_invocable_v<Body&, CallLock&>) {
+            CallLock call(lock);
+            return body(call);
+        } else {
+            return body();
+        }
     } catch (...) {
         return failed;
     }

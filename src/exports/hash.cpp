@@ -1,6 +1,6 @@
-// Digest exports and the digest self-tests. Each digest reads the data
-// register in place and replaces the destination last, so the two may be one
-// register.
+// Digest exports and the digest self-tests. Each digest works on a copy of
+// the data register without the export lock and replaces the destination
+// last (exports/guard.h), so the two may be one register.
 #include "hash/hash.h"
 
 #include "exports/guard.h"
@@ -14,11 +14,11 @@ namespace {
 // register r := digest(register a).
 template <class Digest>
 int32_t digest_register(const int32_t* a, const int32_t* r, Digest digest) {
-    return guarded([&] {
-        const Bytes& data = reg(a);
-        Bytes& dest = reg(r);
-        Bytes result = digest(BytesView(data));
-        dest = std::move(result);
+    return guarded([&](CallLock& call) {
+        const Bytes data = reg(a);
+        const int32_t dest = index_of(r);
+        Bytes result = call.unlocked([&] { return digest(BytesView(data)); });
+        commit({{dest, &result}});
         return 0;
     });
 }

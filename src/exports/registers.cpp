@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "exports/shapes.h"
+#include "frame/length_limit.h"
 #include "frame/platform.h"
 #include "frame/regops.h"
 #include "zelph.h"
@@ -32,6 +33,7 @@ int32_t ZP_API ZP_PUTREG(const ZP_BSTR* s, const int32_t* r) {
         Bytes& dest = reg(r);
         if (s == nullptr) throw BadArgument{};
         const ZP_BSTR h = *s;
+        require_fits(platform::handle_len(h));
         Bytes value(platform::handle_bytes(h), platform::handle_len(h));
         dest = std::move(value);
         return 0;
@@ -49,6 +51,7 @@ int32_t ZP_API ZP_PUTREGADD(const intptr_t* p, const int32_t* n, const int32_t* 
         }
         const auto* src = reinterpret_cast<const char*>(*p);
         if (src == nullptr) throw BadArgument{};
+        require_fits(static_cast<uint64_t>(count));
         Bytes value(src, static_cast<size_t>(count));
         dest = std::move(value);
         return 0;
@@ -64,6 +67,7 @@ int32_t ZP_API ZP_PUTREGASCIIZ(const char* t, const int32_t* r) {
         }
         const void* zero = std::memchr(t, 0, kAsciizLimit);
         const size_t len = zero ? static_cast<size_t>(static_cast<const char*>(zero) - t) : kAsciizLimit;
+        require_fits(len);
         Bytes value(t, len);
         dest = std::move(value);
         return 0;
@@ -158,6 +162,7 @@ int32_t ZP_API ZP_REGCONCATBYTE(const int32_t* r, const int32_t* b) {
             raise_error(kErrConcatByte);
             return 1;
         }
+        require_fits(uint64_t{dest.size()} + 1);
         dest.push_back(static_cast<char>(value));
         return 0;
     });
@@ -165,6 +170,7 @@ int32_t ZP_API ZP_REGCONCATBYTE(const int32_t* r, const int32_t* b) {
 
 int32_t ZP_API ZP_REGCONCATREG(const int32_t* a, const int32_t* b, const int32_t* r) {
     return on_registers(a, b, r, [](BytesView x, BytesView y, Bytes& dest) {
+        require_fits(uint64_t{x.size()} + y.size());
         Bytes joined;
         joined.reserve(x.size() + y.size());
         joined.append(x).append(y);

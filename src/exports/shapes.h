@@ -7,10 +7,23 @@
 // bind to views, destinations to strings. The routines compute into locals and
 // write each destination whole as their last step, so any destination may be
 // any source. A routine returns the export's result code, or nothing for 0.
+//
+// The long routines (products, divisions, powers, conversions to and from
+// decimal) run as
+//
+//     return on_copies<2>(z_Mul, a, b, r);
+//
+// the first In registers being the sources: their copies are taken under
+// the export lock, the routine runs without it into fresh destination
+// strings, and these are committed under the lock again (exports/guard.h).
+// When the routine's result is not 0 nothing is committed, unless When is
+// Commit::kAlways (a result code that still writes).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "exports/guard.h"
 
@@ -34,7 +47,59 @@ int32_t run_on_registers(F& f, Regs&... regs) {
     }
 }
 
+template <class F, size_t N, size_t... I>
+int32_t run_in_place(F& f, const std::array<int32_t, N>& idx, std::index_sequence<I...>) {
+    return run_on_registers(f, reg_at(idx[I])...);
+}
+
+template <class F, size_t In, size_t Out, size_t... I, size_t... O>
+int32_t run_on_copies(F& f, const std::array<Bytes, In>& in, const std::array<Bytes*, Out>& out,
+                      std::index_sequence<I...>, std::index_sequence<O...>) {
+    return run_on_registers(f, in[I]..., *out[O]...);
+}
+
 }  // namespace detail
+
+enum class Commit { kOnSuccess, kAlways };
+
+// KeepLockBelow: when the sources have fewer bytes than this in all, the
+// routine is quick and runs on the registers themselves with the lock held,
+// as on_registers does, saving the copies and the second lock.
+template <size_t In, Commit When = Commit::kOnSuccess, size_t KeepLockBelow = 0, class F, class... P>
+int32_t on_copies(F&& f, const P*... p) {
+    static_assert((std::is_same_v<P, int32_t> && ...));
+    constexpr size_t N = sizeof...(P);
+    static_assert(In < N, "at least one destination");
+    constexpr size_t Out = N - In;
+    return guarded([&](CallLock& call) {
+        const std::array<int32_t, N> idx{index_of(p)...};  // every index checked before any copy
+        if constexpr (KeepLockBelow > 0) {
+            size_t total = 0;
+            for (size_t i = 0; i < In; ++i) total += reg_at(idx[i]).size();
+            if (total < KeepLockBelow) return detail::run_in_place(f, idx, std::make_index_sequence<N>{});
+        }
+        std::array<Bytes, In> in;
+        for (size_t i = 0; i < In; ++i) in[i] = reg_at(idx[i]);
+        // Destinations that name one register share one string, so the
+        // routine's own order of writes decides what that register gets.
+        std::array<Bytes, Out> out;
+        std::array<Bytes*, Out> bound;
+        for (size_t j = 0; j < Out; ++j) {
+            bound[j] = &out[j];
+            for (size_t k = 0; k < j; ++k)
+                if (idx[In + k] == idx[In + j]) bound[j] = bound[k];
+        }
+        const int32_t code = call.unlocked([&] {
+            return detail::run_on_copies(f, in, bound, std::make_index_sequence<In>{},
+                                         std::make_index_sequence<Out>{});
+        });
+        if (When == Commit::kOnSuccess && code != 0) return code;
+        for (size_t j = 0; j < Out; ++j) reg_at(idx[In + j]);
+        for (size_t j = 0; j < Out; ++j)
+            if (bound[j] == &out[j]) reg_at(idx[In + j]).swap(out[j]);
+        return code;
+    });
+}
 
 template <class F>
 int32_t on_registers(const int32_t* a, F&& f) {

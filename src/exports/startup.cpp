@@ -58,11 +58,7 @@ int32_t ZP_API ZP_VERSION(void) {
 }
 
 int32_t ZP_API ZP_GETGLOBALERROR(void) {
-    return guarded([] {
-        const uint32_t word = state().error_word;
-        state().error_word = 0;
-        return static_cast<int32_t>(word);
-    });
+    return guarded([] { return static_cast<int32_t>(state().error_word.exchange(0)); });
 }
 
 int32_t ZP_API ZP_SETOPTION(const int32_t* option, int32_t* value) {

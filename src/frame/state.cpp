@@ -1,5 +1,6 @@
 #include "frame/state.h"
 
+#include <cstdlib>
 #include <new>
 
 namespace zelph {
@@ -29,34 +30,35 @@ LibraryState& state() {
 }
 
 size_t next_subsystem_slot() noexcept {
-    static size_t next = 0;
-    return next++;
+    static std::atomic<size_t> next{0};
+    const size_t slot = next.fetch_add(1);
+    if (slot >= kMaxSubsystemKinds) std::abort();  // a build with more kinds than slots: raise the constant
+    return slot;
 }
 
 SubsystemState& adopt_subsystem(size_t slot, std::unique_ptr<SubsystemState> part) {
     LibraryState& s = state();
-    if (s.subsystem_slots.size() <= slot) s.subsystem_slots.resize(slot + 1, nullptr);
     s.subsystems.reserve(s.subsystems.size() + 1);
     SubsystemState& made = *part;
-    s.subsystem_slots[slot] = &made;
     s.subsystems.push_back(std::move(part));  // no reallocation after the reserve
+    s.subsystem_slots[slot].store(&made, std::memory_order_release);
     return made;
 }
 
 void release_state() noexcept {
     LibraryState& s = state();
+    std::lock_guard lock(s.subsystem_mutex);
     s.registers.release();
     // Newest first, so a state goes before the ones it was built on. Each is
     // unlisted before its destructor runs, so nothing finds it half-destroyed.
     while (!s.subsystems.empty()) {
         std::unique_ptr<SubsystemState> last = std::move(s.subsystems.back());
         s.subsystems.pop_back();
-        for (SubsystemState*& p : s.subsystem_slots)
-            if (p == last.get()) p = nullptr;
+        for (auto& p : s.subsystem_slots)
+            if (p.load() == last.get()) p.store(nullptr);
         last.reset();
     }
     std::vector<std::unique_ptr<SubsystemState>>().swap(s.subsystems);
-    std::vector<SubsystemState*>().swap(s.subsystem_slots);
     s.error_word = 0;
     s.started = false;
 }

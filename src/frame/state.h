@@ -1,11 +1,16 @@
 // The process-wide library state: register file, started flag, global error
-// word. Every access happens under the export lock taken by the export guard
-// (src/exports/guard.h); nothing here locks on its own.
+// word, subsystem states. The register file and the started flag are used
+// under the export lock (src/exports/guard.h) only; the error word is atomic,
+// and subsystem states are found without a lock and made under one of their
+// own, so the long parts of calls (run without the export lock) may use both.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "frame/bytes.h"
@@ -73,15 +78,21 @@ public:
     virtual ~SubsystemState() = default;
 };
 
+// Kinds of subsystem state there can be (a handful are used).
+constexpr size_t kMaxSubsystemKinds = 64;
+
 struct LibraryState {
     bool started = false;
     RegisterFile registers;
-    uint32_t error_word = 0;
+    std::atomic<uint32_t> error_word{0};
     // The subsystem states, found by the slot of their kind (null until made)
     // and owned in the order they were completed: a state made while another
-    // is being constructed (one built on the other) completes first.
-    std::vector<SubsystemState*> subsystem_slots;
+    // is being constructed (one built on the other) completes first. Slots
+    // are read without a lock; states are made and adopted under
+    // subsystem_mutex (recursive for that nesting).
+    std::array<std::atomic<SubsystemState*>, kMaxSubsystemKinds> subsystem_slots{};
     std::vector<std::unique_ptr<SubsystemState>> subsystems;
+    std::recursive_mutex subsystem_mutex;
 };
 
 // The single instance. Created on first use; release_state() (module unload)
@@ -89,23 +100,30 @@ struct LibraryState {
 LibraryState& state();
 void release_state() noexcept;
 
-inline void raise_error(uint32_t bit) noexcept { state().error_word |= bit; }
+inline void raise_error(uint32_t bit) noexcept {
+    state().error_word.fetch_or(bit, std::memory_order_relaxed);
+}
 
 // A fresh slot number for each kind of subsystem state.
 size_t next_subsystem_slot() noexcept;
 
 // Makes the library state own a newly completed subsystem state and find it
 // at `slot`. When the storage for that cannot be had, part is destroyed and
-// nothing else changes.
+// nothing else changes. The caller holds subsystem_mutex.
 SubsystemState& adopt_subsystem(size_t slot, std::unique_ptr<SubsystemState> part);
 
 // The process-wide instance of T (default-constructed on first use, and again
-// after an unload released it). The caller holds the export lock.
+// after an unload released it). Safe from any thread; the state's own
+// members are the state's to guard.
 template <class T>
 T& subsystem() {
     static const size_t slot = next_subsystem_slot();
-    const std::vector<SubsystemState*>& slots = state().subsystem_slots;
-    if (slot < slots.size() && slots[slot] != nullptr) return static_cast<T&>(*slots[slot]);
+    LibraryState& s = state();
+    if (SubsystemState* p = s.subsystem_slots[slot].load(std::memory_order_acquire))
+        return static_cast<T&>(*p);
+    std::lock_guard lock(s.subsystem_mutex);
+    if (SubsystemState* p = s.subsystem_slots[slot].load(std::memory_order_relaxed))
+        return static_cast<T&>(*p);
     return static_cast<T&>(adopt_subsystem(slot, std::make_unique<T>()));
 }
 

@@ -1,6 +1,7 @@
 #include "frame/sysrandom.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "frame/platform.h"
 #include "frame/secure.h"
@@ -22,7 +23,9 @@ struct RandomPool final : SubsystemState {
 }  // namespace
 
 uint8_t system_random_byte() {
+    static std::mutex pool_mutex;
     RandomPool& pool = subsystem<RandomPool>();
+    std::lock_guard lock(pool_mutex);
     if (pool.next == RandomPool::kBlock) {
         if (!platform::system_random(pool.bytes, RandomPool::kBlock)) {
             secure_wipe_object(pool.bytes);

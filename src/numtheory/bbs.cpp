@@ -2,9 +2,9 @@
 // modulus and seed) and the RSA iteration x := x^e mod n. Bit i of an output
 // is bit i % 8 of byte i / 8.
 #include <cstdint>
-#include <limits>
 
 #include "bignum/bignum.h"
+#include "frame/length_limit.h"
 #include "frame/platform.h"
 #include "numtheory/numtheory.h"
 
@@ -20,7 +20,7 @@ constexpr char kNotInitialised[] =
 // the rounded count could not be held by a register.
 bool output_bytes(int32_t bytes, size_t& out) {
     const int64_t n = bytes <= 0 ? 0 : (int64_t(bytes) + 3) / 4 * 4;
-    if (n > std::numeric_limits<int32_t>::max()) return false;
+    if (static_cast<uint64_t>(n) > register_limit()) return false;
     out = static_cast<size_t>(n);
     return true;
 }

@@ -53,33 +53,13 @@ Bytes generator(const Bytes& q, const Bytes& p) {
     }
 }
 
-// Keeps the prime table as it was and puts it back when the scope ends, also
-// when the search is left by a throw; putting back allocates nothing, so the
-// host's table size survives even exhausted storage.
-class RestoreTable {
-public:
-    RestoreTable() : saved_(take_prime_table()) {}
-    RestoreTable(const RestoreTable&) = delete;
-    RestoreTable& operator=(const RestoreTable&) = delete;
-    void now() noexcept {
-        if (done_) return;
-        done_ = true;
-        put_prime_table(std::move(saved_));
-    }
-    ~RestoreTable() { now(); }
-
-private:
-    std::vector<Bytes> saved_;
-    bool done_ = false;
-};
-
 }  // namespace
 
 int z_DhGenParams(int32_t bits, Bytes& p, Bytes& g) {
     if (bits < 3) return 1;  // bits 2 makes every q equal to 1
-    RestoreTable restore;
-    int32_t sieve = kSieveTableSize;
-    z_ReadPrimes(sieve);
+    // The search sieves with a table of its own; the host's table is
+    // neither changed nor seen by the search.
+    ScopedPrimeTable sieve(kSieveTableSize);
     Bytes q, P;
     for (;;) {
         q = twice_plus_one(z_GenerateRandom(bits - 2));
@@ -90,7 +70,7 @@ int z_DhGenParams(int32_t bits, Bytes& p, Bytes& g) {
         if (z_IsPrimeRB(P, kRounds) != 1) continue;
         break;
     }
-    restore.now();
+    sieve.end();
     Bytes gen = generator(q, P);
     p = P;
     g = gen;

@@ -29,11 +29,34 @@ const std::vector<uint32_t>& builtin_primes();
 // value is stored back.
 void z_ReadPrimes(int32_t& count);
 
-// The table as it stands, moved out (the table is then empty), and put back
-// whole: a routine that loads a table of its own for a while restores the
-// previous one without a reload that could fail.
-std::vector<Bytes> take_prime_table();
-void put_prime_table(std::vector<Bytes>&& entries) noexcept;
+// Threads and the table. The table is a constant, reference-counted
+// snapshot: a reload (z_ReadPrimes) makes a new one and swaps it in under a
+// short lock. Each thread pins the snapshot it first reads during a call and
+// keeps it until release_prime_snapshot() (the end of every export), so a
+// call sees one table from start to end even while another thread reloads.
+// (The thread-local pins are plain pointers: a thread-local with a destructor
+// would keep the module from unloading.)
+void release_prime_snapshot() noexcept;
+
+// For the life of the scope the calling thread sees the first `count`
+// primes (adjusted as by z_ReadPrimes) instead of the table; nobody else
+// sees them and the process-wide table is not touched.
+struct PrimeTableSnapshot;
+
+class ScopedPrimeTable {
+public:
+    explicit ScopedPrimeTable(int32_t count);
+    ScopedPrimeTable(const ScopedPrimeTable&) = delete;
+    ScopedPrimeTable& operator=(const ScopedPrimeTable&) = delete;
+    ~ScopedPrimeTable();
+    // Back to the table before the scope ends.
+    void end() noexcept;
+
+private:
+    PrimeTableSnapshot* outer_;
+    PrimeTableSnapshot* own_;
+    bool ended_ = false;
+};
 
 // Number of entries (the table's upper bound); 0 before the first load.
 int32_t prime_table_size();
@@ -58,6 +81,19 @@ void uniform_seed_from_time(int hours, int minutes, int seconds, int millisecond
 // clamped into [lo, hi], with u = (state >> 1) * 2^-31. The value is exact
 // for every pair of bounds (integer arithmetic, no floating point).
 int64_t uniform_draw(int64_t a, int64_t b);
+
+// The source is one sequence for the whole process, advanced under a short
+// lock: each draw is taken whole by one caller. A scope that needs several
+// consecutive draws (a random byte's) holds the lock for its life and draws
+// through draw(); the random-byte shift register is kept under it too.
+class UniformDraws {
+public:
+    UniformDraws();
+    UniformDraws(const UniformDraws&) = delete;
+    UniformDraws& operator=(const UniformDraws&) = delete;
+    ~UniformDraws();
+    int64_t draw(int64_t a, int64_t b);
+};
 
 // ---- Primality tests ---------------------------------------------------------
 // Truth values 1 or 0. Operands follow the byte rules of src/bignum (whole
@@ -90,6 +126,8 @@ struct TablePrimes {
     std::vector<uint32_t> group_product;
 };
 const TablePrimes& table_primes();
+// The grouping of a table's entries (table_primes() caches it per table).
+TablePrimes group_table_primes(const std::vector<Bytes>& table);
 // residues[i] := n mod primes[i] (the whole limbs of n).
 void table_residues(const TablePrimes& t, BytesView n, std::vector<uint32_t>& residues);
 

@@ -174,34 +174,25 @@ int64_t base_limit(BytesView n, uint32_t cap) noexcept {
 
 // ---- The table's primes in 32-bit groups --------------------------------------
 
-const TablePrimes& table_primes() {
-    // The table always holds the first prime_table_size() primes, so the
-    // grouping depends on the size alone.
-    static TablePrimes cached;
-    static int32_t cached_size = -1;
-    const int32_t size = prime_table_size();
-    if (size != cached_size) {
-        TablePrimes t;
-        t.primes.reserve(static_cast<size_t>(size));
-        uint64_t product = 1;
-        for (int32_t i = 1; i <= size; ++i) {
-            const uint32_t p = prime_value(i);
-            if (!t.primes.empty() && product * p > 0xFFFFFFFFu) {
-                t.group_end.push_back(static_cast<uint32_t>(t.primes.size()));
-                t.group_product.push_back(static_cast<uint32_t>(product));
-                product = 1;
-            }
-            t.primes.push_back(p);
-            product *= p;
-        }
-        if (!t.primes.empty()) {
+TablePrimes group_table_primes(const std::vector<Bytes>& table) {
+    TablePrimes t;
+    t.primes.reserve(table.size());
+    uint64_t product = 1;
+    for (const Bytes& entry : table) {
+        const uint32_t p = load_le32(entry.data());
+        if (!t.primes.empty() && product * p > 0xFFFFFFFFu) {
             t.group_end.push_back(static_cast<uint32_t>(t.primes.size()));
             t.group_product.push_back(static_cast<uint32_t>(product));
+            product = 1;
         }
-        cached = std::move(t);
-        cached_size = size;
+        t.primes.push_back(p);
+        product *= p;
     }
-    return cached;
+    if (!t.primes.empty()) {
+        t.group_end.push_back(static_cast<uint32_t>(t.primes.size()));
+        t.group_product.push_back(static_cast<uint32_t>(product));
+    }
+    return t;
 }
 
 void table_residues(const TablePrimes& t, BytesView n, std::vector<uint32_t>& residues) {

@@ -31,15 +31,18 @@ struct ShiftRegister final : SubsystemState {
 uint8_t z_RandomByte() {
     // The system byte first: when the system fails nothing has advanced.
     const uint8_t system = system_random_byte();
+    // The register step and the byte's draws as one: two threads' bytes
+    // never share a register state or split each other's draws.
+    UniformDraws draws;
     ShiftRegister& reg = subsystem<ShiftRegister>();
-    if (reg.w == 0) reg.w = static_cast<uint32_t>(uniform_draw(0, 2147483647));
+    if (reg.w == 0) reg.w = static_cast<uint32_t>(draws.draw(0, 2147483647));
     const uint32_t w = reg.w;
     uint32_t t = (reg.c << 31) | (w >> 1);
     reg.c = w & 1u;
     t ^= w << 12;
     reg.w = t ^ (t >> 20);
-    uniform_draw(0, 65535);  // r1: only its low 16 bits would reach the byte's upper half
-    const auto r2 = static_cast<uint32_t>(uniform_draw(0, 65535));
+    draws.draw(0, 65535);  // r1: only its low 16 bits would reach the byte's upper half
+    const auto r2 = static_cast<uint32_t>(draws.draw(0, 65535));
     return static_cast<uint8_t>((reg.w ^ r2) & 0xFFu) ^ system;
 }
 

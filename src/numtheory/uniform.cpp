@@ -1,4 +1,5 @@
 #include <bit>
+#include <mutex>
 
 #include "frame/state.h"
 #include "numtheory/numtheory.h"
@@ -13,11 +14,32 @@ struct UniformSource final : SubsystemState {
 
 uint32_t& g_state_ref() { return subsystem<UniformSource>().state; }
 
+std::mutex& uniform_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+int64_t draw_held(int64_t a, int64_t b);
+
 }  // namespace
 
-void uniform_set_state(uint32_t s) { g_state_ref() = s; }
+UniformDraws::UniformDraws() { uniform_mutex().lock(); }
 
-uint32_t uniform_state() { return g_state_ref(); }
+UniformDraws::~UniformDraws() { uniform_mutex().unlock(); }
+
+int64_t UniformDraws::draw(int64_t a, int64_t b) { return draw_held(a, b); }
+
+void uniform_set_state(uint32_t s) {
+    UniformDraws held;
+    g_state_ref() = s;
+}
+
+uint32_t uniform_state() {
+    UniformDraws held;
+    return g_state_ref();
+}
+
+int64_t uniform_draw(int64_t a, int64_t b) { return UniformDraws().draw(a, b); }
 
 void uniform_seed_from_time(int hours, int minutes, int seconds, int milliseconds) {
     const int32_t ms = hours * 3600000 + minutes * 60000 + seconds * 1000 + milliseconds;
@@ -25,7 +47,7 @@ void uniform_seed_from_time(int hours, int minutes, int seconds, int millisecond
     // two-way tie of single precision below 86400 lies at least 1/32000 away
     // from every k / 1000: the float is the exact quotient rounded once.
     const auto secs = static_cast<float>(static_cast<double>(ms) / 1000.0);
-    g_state_ref() = std::bit_cast<uint32_t>(secs);
+    uniform_set_state(std::bit_cast<uint32_t>(secs));
 }
 
 // The draw is computed exactly, in integers. With k = state >> 1 (u = k /
@@ -41,7 +63,9 @@ void uniform_seed_from_time(int hours, int minutes, int seconds, int millisecond
 // k * S has up to 31 + 64 bits: S - 1 = m_hi * 2^32 + m_lo, and
 //   k * S + 2^30 = (k * m_hi) * 2^32 + (k * m_lo + k + 2^30),
 // where the second term stays below 2^64 and 2^32 = 2 * 2^31.
-int64_t uniform_draw(int64_t a, int64_t b) {
+namespace {
+
+int64_t draw_held(int64_t a, int64_t b) {
     const int64_t lo = a < b ? a : b;
     const int64_t hi = a < b ? b : a;
     uint32_t& g_state = g_state_ref();
@@ -63,5 +87,7 @@ int64_t uniform_draw(int64_t a, int64_t b) {
     if (off > m) return hi;
     return static_cast<int64_t>(static_cast<uint64_t>(lo) + off);
 }
+
+}  // namespace
 
 }  // namespace zelph

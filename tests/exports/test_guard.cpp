@@ -7,6 +7,7 @@
 
 #include "exports/guard.h"
 #include "numtheory/numtheory.h"
+#include "support/registers.h"
 #include "zelph.h"
 
 namespace zelph {
@@ -47,6 +48,36 @@ TEST(Guard, UnloadReturnsToTheStateAtLoad) {
     ASSERT_EQ(ZP_GETOPTION(&opt, &v), 0);
     EXPECT_EQ(v, 1500);
     EXPECT_EQ(ZP_REGGETLEN(&r), 0);
+}
+
+// A long body computes with the lock free: an export on the same thread runs
+// meanwhile (it would deadlock otherwise), a throw there still gives -1 and
+// leaves the lock free, and the commit looks the destinations up afresh.
+TEST(Guard, LongBodyComputesWithoutTheLock) {
+    EXPECT_EQ(guarded([](CallLock& call) { return call.unlocked([] { return ZP_VERSION(); }); }), 103);
+    EXPECT_EQ(
+        guarded([](CallLock& call) { return call.unlocked([]() -> int32_t { throw std::bad_alloc{}; }); }),
+        -1);
+    EXPECT_EQ(ZP_VERSION(), 103);
+
+    // Registers 3 and 10 as destinations; the file shrinks to 0..5 while the
+    // body computes: neither is written (all or none), the call fails.
+    regio::put(3, "three");
+    regio::put(10, "ten");
+    const int32_t three = 3, ten = 10;
+    int32_t opt = 2, upper = 5;
+    const int32_t ret = guarded([&](CallLock& call) {
+        const int32_t a = index_of(&three), b = index_of(&ten);
+        Bytes x = "new3", y = "new10";
+        call.unlocked([&] { return ZP_SETOPTION(&opt, &upper); });
+        commit({{a, &x}, {b, &y}});
+        return 0;
+    });
+    EXPECT_EQ(ret, -1);
+    EXPECT_EQ(regio::get(3), "three");
+    upper = 19;
+    ASSERT_EQ(ZP_SETOPTION(&opt, &upper), 0);
+    EXPECT_EQ(regio::get(10), "");
 }
 
 }  // namespace

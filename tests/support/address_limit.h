@@ -1,18 +1,19 @@
 // Running a call with the process's address space capped, to meet storage
 // that cannot be had. Only where the limit is reliable: Linux, and no
-// address sanitizer (its shadow memory does not fit under a tight limit).
+// address or thread sanitizer (their shadow memory does not fit under a tight
+// limit).
 // Tests check ZELPH_TEST_ADDRESS_LIMIT and skip without it.
 #pragma once
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELPH_TEST_UNDER_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZELPH_TEST_UNDER_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELPH_TEST_UNDER_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZELPH_TEST_UNDER_SANITIZER 1
 #endif
 #endif
 
-#if defined(__linux__) && !defined(ZELPH_TEST_UNDER_ASAN)
+#if defined(__linux__) && !defined(ZELPH_TEST_UNDER_SANITIZER)
 #define ZELPH_TEST_ADDRESS_LIMIT 1
 
 #include <gtest/gtest.h>
