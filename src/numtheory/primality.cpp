@@ -43,6 +43,11 @@ WipeBytesOnExit::~WipeBytesOnExit() {
 
 namespace {
 
+// The parity of the value, read by whole limbs as the arithmetic reads it:
+// a register of 1 to 3 bytes is zero, hence even, whatever its first byte
+// (z_IsOdd, the host's parity test, reads the first byte alone).
+bool odd_value(BytesView n) noexcept { return n.size() >= 4 && (n[0] & 1) != 0; }
+
 const Bytes& one_value() {
     static const Bytes one = one_limb(1);
     return one;
@@ -241,7 +246,7 @@ int z_IsPrimeDiv(BytesView n) {
 }
 
 int z_IsPrimeSlow(BytesView n) {
-    if (n.empty() || z_IsOdd(n) == 0) return 0;
+    if (!odd_value(n)) return 0;
     const size_t w = significant_words(n);
     if (w <= 2) {
         // Trial division up to the square root is exact; so is this.
@@ -269,7 +274,7 @@ int z_IsPrimeSlow(BytesView n) {
 }
 
 int z_IsPrimeF(BytesView n, int32_t rounds) {
-    if (n.empty() || z_IsOdd(n) == 0) return 0;
+    if (!odd_value(n)) return 0;
     const int64_t limit = base_limit(n, 2000);
     for (int32_t j = 0; j < rounds; ++j) {
         const auto a = static_cast<uint32_t>(uniform_draw(2, limit));

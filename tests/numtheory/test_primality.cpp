@@ -115,6 +115,9 @@ TEST(IsPrimeSlow, Cases) {
         {limbs_le({25}), 0},
         {"", 0},
         {limbs_le({3, 0, 0}), 1},
+        // Registers without a whole limb are zero, whatever their first byte.
+        {Bytes("\x03", 1), 0},
+        {Bytes("\x07\x00\x00", 3), 0},
         // Strong pseudoprimes to several small bases, and a square of a prime.
         {of_u64(3215031751ull), 0},
         {of_u64(3825123056546413051ull), 0},
@@ -148,6 +151,9 @@ TEST(IsPrimeF, Cases) {
     EXPECT_EQ(z_IsPrimeF(limbs_le({15}), -3), 1);
     EXPECT_EQ(z_IsPrimeF(limbs_le({15}), 30), 0);
     EXPECT_EQ(z_IsPrimeF("", 5), 0);
+    // No whole limb: zero, even, although ZP_ISODD reports the odd first byte.
+    EXPECT_EQ(z_IsPrimeF(Bytes("\x01", 1), 0), 0);
+    EXPECT_EQ(z_IsPrimeF(Bytes("\x03\x00", 2), 3), 0);
     // n = 1: bases from 0 to 2, only 0 passes.
     for (uint32_t s = 0; s < 40; ++s) {
         uniform_set_state(s * 7919u);
