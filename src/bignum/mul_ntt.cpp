@@ -23,7 +23,7 @@
 // division to set up: t = hi(x w) - hi(m p) + p with m = lo(x w) p^-1 mod
 // 2^64 lies in [0, 2p) whenever x w < p 2^64.
 //
-// Scratch: one transform-length array per operand, N/2 twiddles and the
+// Scratch: one transform-length array per operand, N twiddles and the
 // residues of the three primes (an + bn words each), freed on return.
 #include <algorithm>
 #include <array>
@@ -131,25 +131,26 @@ struct Field {
 // then each quarter in turn.
 constexpr size_t kBlockWords = size_t(1) << 12;
 
-// One transform length N and one prime: the twiddles w^j (j < N/2, w of
-// order N) in Montgomery form, so that f.mont(y, w[k]) = y w^k.
+// One prime and the twiddles of every transform length m = 2, 4, .., N,
+// level by level in Montgomery form: w[m/2 + j] = w_m^j (j < m/2, w_m of
+// order m), so that f.mont(y, w[m/2 + j]) = y w_m^j. A pass reads the
+// twiddles of its levels in order, whatever the block size.
 struct Transform {
     Field f;
-    size_t n;
-    const u64* w;  // N/2 twiddles
+    const u64* w;  // N words, w[0] unused
 
     // Forward, decimation in frequency, on a block of `len` words of the
     // whole transform; values in [0, 2p) stay in [0, 2p).
     void forward(u64* a, size_t len) const noexcept {
         if (len > kBlockWords) {
             const size_t q = len / 4;
-            dif4(a, q, n / len);
+            dif4(a, q);
             for (size_t i = 0; i < 4; ++i) forward(a + i * q, q);
             return;
         }
         size_t m = len;
         for (; m >= 4; m /= 4)
-            for (size_t s = 0; s < len; s += m) dif4(a + s, m / 4, n / m);
+            for (size_t s = 0; s < len; s += m) dif4(a + s, m / 4);
         if (m == 2)
             for (size_t s = 0; s < len; s += 2) add_sub_2p(a + s);
     }
@@ -160,7 +161,7 @@ struct Transform {
         if (len > kBlockWords) {
             const size_t q = len / 4;
             for (size_t i = 0; i < 4; ++i) inverse(a + i * q, q);
-            dit4(a, q, n / len);
+            dit4(a, q);
             return;
         }
         size_t m = 4;
@@ -169,7 +170,7 @@ struct Transform {
             m = 8;
         }
         for (; m <= len; m *= 4)
-            for (size_t s = 0; s < len; s += m) dit4(a + s, m / 4, n / m);
+            for (size_t s = 0; s < len; s += m) dit4(a + s, m / 4);
     }
 
 private:
@@ -190,14 +191,16 @@ private:
         a[1] = x - y + p2;
     }
 
-    // Two radix-2 stages of a block of 4q words, twiddle index stride s:
-    // the stage of distance 2q (twiddles w^(j s), w^((j + q) s)), then the
-    // stages of distance q in both halves (w^(2 j s)).
-    void dif4(u64* a, size_t q, size_t s) const noexcept {
+    // Two radix-2 stages of a block of 4q words: the stage of distance 2q
+    // (twiddles w_4q^j, w_4q^(j + q)), then the stages of distance q in both
+    // halves (w_2q^j). At j = 0 only w_4q^q is not 1.
+    void dif4(u64* a, size_t q) const noexcept {
         // Locals, so the stores through a cannot make the compiler reload them.
         const Field f = this->f;
         const u64 p2 = f.p2;
-        const u64* const w = this->w;
+        const u64* const w1 = this->w + 2 * q;  // w_4q^j
+        const u64* const w2 = this->w + 3 * q;  // w_4q^(j + q)
+        const u64* const w3 = this->w + q;      // w_2q^j
         u64* const a1 = a + q;
         u64* const a2 = a + 2 * q;
         u64* const a3 = a + 3 * q;
@@ -205,36 +208,48 @@ private:
             const u64 t = x + y;
             return t >= p2 ? t - p2 : t;
         };
-        for (size_t j = 0; j < q; ++j) {
-            const u64 x0 = a[j], x1 = a1[j], x2 = a2[j], x3 = a3[j];
-            const size_t i1 = j * s, i2 = (j + q) * s, i3 = 2 * j * s;
+        auto diff = [p2](u64 x, u64 y) {  // x - y in [0, 2p)
+            const u64 t = x - y + p2;
+            return t >= p2 ? t - p2 : t;
+        };
+        {
+            const u64 x0 = a[0], x1 = a1[0], x2 = a2[0], x3 = a3[0];
             const u64 y0 = sum(x0, x2), y1 = sum(x1, x3);
-            const u64 y2 = f.mont(x0 - x2 + p2, w[i1]);
-            const u64 y3 = f.mont(x1 - x3 + p2, w[i2]);
+            const u64 y2 = diff(x0, x2);
+            const u64 y3 = f.mont(x1 - x3 + p2, w2[0]);
+            a[0] = sum(y0, y1);
+            a1[0] = diff(y0, y1);
+            a2[0] = sum(y2, y3);
+            a3[0] = diff(y2, y3);
+        }
+        for (size_t j = 1; j < q; ++j) {
+            const u64 x0 = a[j], x1 = a1[j], x2 = a2[j], x3 = a3[j];
+            const u64 y0 = sum(x0, x2), y1 = sum(x1, x3);
+            const u64 y2 = f.mont(x0 - x2 + p2, w1[j]);
+            const u64 y3 = f.mont(x1 - x3 + p2, w2[j]);
             a[j] = sum(y0, y1);
-            a1[j] = f.mont(y0 - y1 + p2, w[i3]);
+            a1[j] = f.mont(y0 - y1 + p2, w3[j]);
             a2[j] = sum(y2, y3);
-            a3[j] = f.mont(y2 - y3 + p2, w[i3]);
+            a3[j] = f.mont(y2 - y3 + p2, w3[j]);
         }
     }
 
     // The inverse of dif4 (up to the factor 4): the stages of distance q
-    // with w^-(2 j s), then the stage of distance 2q with w^-(j s) and
-    // w^-((j + q) s). For k > 0, w^-k = -w^(N/2 - k): the sum and the
-    // difference of a butterfly swap; k = 0 only at j = 0.
-    void dit4(u64* a, size_t q, size_t s) const noexcept {
+    // with w_2q^-j, then the stage of distance 2q with w_4q^-j and
+    // w_4q^-(j + q). For 0 < k < m/2, w_m^-k = -w_m^(m/2 - k): the sum and
+    // the difference of a butterfly swap; k = 0 only at j = 0.
+    void dit4(u64* a, size_t q) const noexcept {
         const Field f = this->f;
         const u64 p2 = f.p2;
         const u64* const w = this->w;
-        const size_t half = n / 2;
         u64* const a1 = a + q;
         u64* const a2 = a + 2 * q;
         u64* const a3 = a + 3 * q;
         auto low = [p2](u64 x) { return x >= p2 ? x - p2 : x; };
-        // (x, y) -> (x + y w^-k, x - y w^-k), k > 0
-        auto bf = [&](u64& x, u64& y, size_t k) {
+        // (x, y) -> (x - y w[i], x + y w[i])
+        auto bf = [&](u64& x, u64& y, size_t i) {
             const u64 xr = low(x);
-            const u64 t = f.mont(y, w[half - k]);
+            const u64 t = f.mont(y, w[i]);
             x = xr - t + p2;
             y = xr + t;
         };
@@ -248,26 +263,31 @@ private:
             bf1(x0, x1);
             bf1(x2, x3);
             bf1(x0, x2);
-            bf(x1, x3, q * s);
+            bf(x1, x3, 3 * q);  // w_4q^-q
             a[0] = x0, a1[0] = x1, a2[0] = x2, a3[0] = x3;
         }
         for (size_t j = 1; j < q; ++j) {
             u64 x0 = a[j], x1 = a1[j], x2 = a2[j], x3 = a3[j];
-            bf(x0, x1, 2 * j * s);
-            bf(x2, x3, 2 * j * s);
-            bf(x0, x2, j * s);
-            bf(x1, x3, (j + q) * s);
+            bf(x0, x1, 2 * q - j);  // w_2q^-j
+            bf(x2, x3, 2 * q - j);
+            bf(x0, x2, 4 * q - j);  // w_4q^-j
+            bf(x1, x3, 3 * q - j);  // w_4q^-(j + q)
             a[j] = x0, a1[j] = x1, a2[j] = x2, a3[j] = x3;
         }
     }
 };
 
-// Twiddles of order N for one prime, in Montgomery form, into w[0 .. N/2).
+// The twiddles of lengths 2 .. N for one prime into w[0 .. N) (see
+// Transform): the powers of a root of order N, then each level from every
+// other one of the level above (w_m^j = w_2m^(2j)).
 void make_twiddles(const Field& f, u64 generator, size_t n, u64* w) noexcept {
     const u64 g = f.to_mont(generator);
     const u64 root = f.mont_pow(g, (f.p - 1) / n);  // order exactly N
     u64 x = f.r1;
-    for (size_t j = 0; j < n / 2; ++j, x = f.mont_mul(x, root)) w[j] = x;
+    for (size_t j = 0; j < n / 2; ++j, x = f.mont_mul(x, root)) w[n / 2 + j] = x;
+    for (size_t m = n / 2; m >= 2; m /= 2)
+        for (size_t j = 0; j < m / 2; ++j) w[m / 2 + j] = w[m + 2 * j];
+    w[0] = f.r1;
 }
 
 // Limbs per 64-bit coefficient: 1, or 2 with 32-bit limbs.
@@ -298,7 +318,7 @@ struct Part {
 };
 
 // out[0 .. outn) := the cyclic convolution of length len (a power of two
-// dividing the transform's N) of the parts a and b (b.a null: a squared),
+// up to the transform's N) of the parts a and b (b.a null: a squared),
 // mod p in [0, p). out may be ta.
 void cyclic(const Transform& tr, size_t len, Part a, Part b, u64* ta, u64* tb, u64* out, size_t outn) {
     const Field& f = tr.f;
@@ -354,13 +374,13 @@ struct Plan {
 
 // The residues mod p of the cn coefficients of the product of a and b (or
 // of a squared when b is null) into out[0 .. cn), in [0, p). ta and tb hold
-// plan.n words, w plan.n / 2.
+// plan.n words, w plan.n.
 void residues(const Prime& prime, const Plan& plan, const limb_t* a, size_t an, const limb_t* b, size_t bn,
               u64* ta, u64* tb, u64* w, u64* out) {
     const Field f(prime.p);
     const size_t n = plan.n;
     make_twiddles(f, prime.generator, n, w);
-    const Transform tr{f, n, w};
+    const Transform tr{f, w};
     if (plan.h == 0) {
         cyclic(tr, n, {a, an, 0}, {b, bn, 0}, ta, tb, out, plan.cn);
         return;
@@ -468,12 +488,12 @@ void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) 
     const Plan plan = Plan::make(an, bn);
     const size_t n = plan.n, cn = plan.cn;
     // ta, tb (not for squares), w, and the residues of the three primes.
-    const size_t words = n + (square ? 0 : n) + n / 2 + 3 * cn;
+    const size_t words = n + (square ? 0 : n) + n + 3 * cn;
     const auto block = std::make_unique_for_overwrite<u64[]>(words);
     u64* const ta = block.get();
     u64* const tb = square ? nullptr : ta + n;
     u64* const w = (square ? ta + n : tb + n);
-    u64* const res = w + n / 2;
+    u64* const res = w + n;
     for (size_t i = 0; i < 3; ++i) residues(kPrimes[i], plan, a, an, b, bn, ta, tb, w, res + i * cn);
     recombine(res, res + cn, res + 2 * cn, cn, r, an + bn);
 }
