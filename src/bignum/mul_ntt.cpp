@@ -23,7 +23,7 @@
 // division to set up: t = hi(x w) - hi(m p) + p with m = lo(x w) p^-1 mod
 // 2^64 lies in [0, 2p) whenever x w < p 2^64.
 //
-// Scratch: one transform-length array per operand, N twiddles and the
+// Scratch: one transform-length array per operand, N twiddle pairs and the
 // residues of the three primes (an + bn words each), freed on return.
 #include <algorithm>
 #include <array>
@@ -132,12 +132,17 @@ struct Field {
 constexpr size_t kBlockWords = size_t(1) << 12;
 
 // One prime and the twiddles of every transform length m = 2, 4, .., N,
-// level by level in Montgomery form: w[m/2 + j] = w_m^j (j < m/2, w_m of
-// order m), so that f.mont(y, w[m/2 + j]) = y w_m^j. A pass reads the
-// twiddles of its levels in order, whatever the block size.
+// level by level: entry m/2 + j is w_m^j (j < m/2, w_m of order m), so a
+// pass reads the twiddles of its levels in order, whatever the block size.
+// Each entry is the pair (w, floor(w 2^64 / p)) for Shoup's product, which
+// takes one widening multiplication where Montgomery's takes two.
 struct Transform {
     Field f;
-    const u64* w;  // N words, w[0] unused
+    const u64* w;  // N pairs, the first unused
+
+    // x w mod p in [0, 2p) for any word x, w the twiddle pair e (Shoup,
+    // "NTL: a library for doing number theory"; Harvey 2014, Algorithm 2).
+    static u64 mulw(u64 x, const u64* e, u64 p) noexcept { return x * e[0] - mul_hi(x, e[1]) * p; }
 
     // Forward, decimation in frequency, on a block of `len` words of the
     // whole transform; values in [0, 2p) stay in [0, 2p).
@@ -196,11 +201,10 @@ private:
     // halves (w_2q^j). At j = 0 only w_4q^q is not 1.
     void dif4(u64* a, size_t q) const noexcept {
         // Locals, so the stores through a cannot make the compiler reload them.
-        const Field f = this->f;
-        const u64 p2 = f.p2;
-        const u64* const w1 = this->w + 2 * q;  // w_4q^j
-        const u64* const w2 = this->w + 3 * q;  // w_4q^(j + q)
-        const u64* const w3 = this->w + q;      // w_2q^j
+        const u64 p = f.p, p2 = f.p2;
+        const u64* const w1 = this->w + 4 * q;  // w_4q^j
+        const u64* const w2 = this->w + 6 * q;  // w_4q^(j + q)
+        const u64* const w3 = this->w + 2 * q;  // w_2q^j
         u64* const a1 = a + q;
         u64* const a2 = a + 2 * q;
         u64* const a3 = a + 3 * q;
@@ -216,7 +220,7 @@ private:
             const u64 x0 = a[0], x1 = a1[0], x2 = a2[0], x3 = a3[0];
             const u64 y0 = sum(x0, x2), y1 = sum(x1, x3);
             const u64 y2 = diff(x0, x2);
-            const u64 y3 = f.mont(x1 - x3 + p2, w2[0]);
+            const u64 y3 = mulw(x1 - x3 + p2, w2, p);
             a[0] = sum(y0, y1);
             a1[0] = diff(y0, y1);
             a2[0] = sum(y2, y3);
@@ -225,12 +229,12 @@ private:
         for (size_t j = 1; j < q; ++j) {
             const u64 x0 = a[j], x1 = a1[j], x2 = a2[j], x3 = a3[j];
             const u64 y0 = sum(x0, x2), y1 = sum(x1, x3);
-            const u64 y2 = f.mont(x0 - x2 + p2, w1[j]);
-            const u64 y3 = f.mont(x1 - x3 + p2, w2[j]);
+            const u64 y2 = mulw(x0 - x2 + p2, w1 + 2 * j, p);
+            const u64 y3 = mulw(x1 - x3 + p2, w2 + 2 * j, p);
             a[j] = sum(y0, y1);
-            a1[j] = f.mont(y0 - y1 + p2, w3[j]);
+            a1[j] = mulw(y0 - y1 + p2, w3 + 2 * j, p);
             a2[j] = sum(y2, y3);
-            a3[j] = f.mont(y2 - y3 + p2, w3[j]);
+            a3[j] = mulw(y2 - y3 + p2, w3 + 2 * j, p);
         }
     }
 
@@ -239,8 +243,7 @@ private:
     // w_4q^-(j + q). For 0 < k < m/2, w_m^-k = -w_m^(m/2 - k): the sum and
     // the difference of a butterfly swap; k = 0 only at j = 0.
     void dit4(u64* a, size_t q) const noexcept {
-        const Field f = this->f;
-        const u64 p2 = f.p2;
+        const u64 p = f.p, p2 = f.p2;
         const u64* const w = this->w;
         u64* const a1 = a + q;
         u64* const a2 = a + 2 * q;
@@ -249,7 +252,7 @@ private:
         // (x, y) -> (x - y w[i], x + y w[i])
         auto bf = [&](u64& x, u64& y, size_t i) {
             const u64 xr = low(x);
-            const u64 t = f.mont(y, w[i]);
+            const u64 t = mulw(y, w + 2 * i, p);
             x = xr - t + p2;
             y = xr + t;
         };
@@ -277,17 +280,26 @@ private:
     }
 };
 
-// The twiddles of lengths 2 .. N for one prime into w[0 .. N) (see
+// The twiddle pairs of lengths 2 .. N for one prime into w[0 .. 2N) (see
 // Transform): the powers of a root of order N, then each level from every
-// other one of the level above (w_m^j = w_2m^(2j)).
+// other one of the level above (w_m^j = w_2m^(2j)). From the Montgomery
+// form y = w 2^64 mod p, w 2^64 = w' p + y, so the quotient w' is the exact
+// division (-y) p^-1 mod 2^64.
 void make_twiddles(const Field& f, u64 generator, size_t n, u64* w) noexcept {
     const u64 g = f.to_mont(generator);
     const u64 root = f.mont_pow(g, (f.p - 1) / n);  // order exactly N
-    u64 x = f.r1;
-    for (size_t j = 0; j < n / 2; ++j, x = f.mont_mul(x, root)) w[n / 2 + j] = x;
+    u64 y = f.r1;
+    for (size_t j = 0; j < n / 2; ++j, y = f.mont_mul(y, root)) {
+        w[n + 2 * j] = f.reduce(f.mont(y, 1));
+        w[n + 2 * j + 1] = (0 - y) * f.pinv;
+    }
     for (size_t m = n / 2; m >= 2; m /= 2)
-        for (size_t j = 0; j < m / 2; ++j) w[m / 2 + j] = w[m + 2 * j];
-    w[0] = f.r1;
+        for (size_t j = 0; j < m / 2; ++j) {
+            w[m + 2 * j] = w[2 * m + 4 * j];
+            w[m + 2 * j + 1] = w[2 * m + 4 * j + 1];
+        }
+    w[0] = 1;
+    w[1] = 0;
 }
 
 // Limbs per 64-bit coefficient: 1, or 2 with 32-bit limbs.
@@ -374,7 +386,7 @@ struct Plan {
 
 // The residues mod p of the cn coefficients of the product of a and b (or
 // of a squared when b is null) into out[0 .. cn), in [0, p). ta and tb hold
-// plan.n words, w plan.n.
+// plan.n words, w 2 plan.n.
 void residues(const Prime& prime, const Plan& plan, const limb_t* a, size_t an, const limb_t* b, size_t bn,
               u64* ta, u64* tb, u64* w, u64* out) {
     const Field f(prime.p);
@@ -488,12 +500,15 @@ void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) 
     const Plan plan = Plan::make(an, bn);
     const size_t n = plan.n, cn = plan.cn;
     // ta, tb (not for squares), w, and the residues of the three primes.
-    const size_t words = n + (square ? 0 : n) + n + 3 * cn;
+    // The arrays start kSkew words apart from power-of-two distances, so
+    // the streams of a pass do not all fall into the same cache sets.
+    constexpr size_t kSkew = 24;
+    const size_t words = n + (square ? 0 : n + kSkew) + kSkew + 2 * n + 3 * cn;
     const auto block = std::make_unique_for_overwrite<u64[]>(words);
     u64* const ta = block.get();
-    u64* const tb = square ? nullptr : ta + n;
-    u64* const w = (square ? ta + n : tb + n);
-    u64* const res = w + n;
+    u64* const tb = square ? nullptr : ta + n + kSkew;
+    u64* const w = (square ? ta + n : tb + n) + kSkew;
+    u64* const res = w + 2 * n;
     for (size_t i = 0; i < 3; ++i) residues(kPrimes[i], plan, a, an, b, bn, ta, tb, w, res + i * cn);
     recombine(res, res + cn, res + 2 * cn, cn, r, an + bn);
 }
