@@ -310,15 +310,23 @@ constexpr size_t coeffs_of(size_t count) noexcept { return (count + kLimbsPerCoe
 
 // t[0 .. len) := coefficients first, first + 1, ... of a mod p (in [0, 2p)),
 // zero-padded.
-void load(const Field& f, u64* t, size_t len, const limb_t* a, size_t an, size_t first) noexcept {
+// With a twiddle-style pair `scale` (c, floor(c 2^64 / p)), each coefficient
+// is multiplied by c on the way (Shoup's product takes any word).
+void load(const Field& f, u64* t, size_t len, const limb_t* a, size_t an, size_t first,
+          const u64* scale = nullptr) noexcept {
     const size_t count = coeffs_of(an) - first;
-    if constexpr (kLimbsPerCoeff == 1) {
-        for (size_t i = 0; i < count; ++i) t[i] = f.full(a[first + i]);
-    } else {
-        for (size_t i = 0; i < count; ++i) {
+    auto coeff = [&](size_t i) -> u64 {
+        if constexpr (kLimbsPerCoeff == 1) {
+            return a[first + i];
+        } else {
             const size_t k = 2 * (first + i);
-            t[i] = f.full(u64(a[k]) | (k + 1 < an ? u64(a[k + 1]) << 32 : 0));
+            return u64(a[k]) | (k + 1 < an ? u64(a[k + 1]) << 32 : 0);
         }
+    };
+    if (scale != nullptr) {
+        for (size_t i = 0; i < count; ++i) t[i] = Transform::mulw(coeff(i), scale, f.p);
+    } else {
+        for (size_t i = 0; i < count; ++i) t[i] = f.full(coeff(i));
     }
     std::fill(t + count, t + len, u64(0));
 }
@@ -334,17 +342,21 @@ struct Part {
 // mod p in [0, p). out may be ta.
 void cyclic(const Transform& tr, size_t len, Part a, Part b, u64* ta, u64* tb, u64* out, size_t outn) {
     const Field& f = tr.f;
-    load(f, ta, len, a.a, a.an, a.first);
-    tr.forward(ta, len);
-    // 1/len R^2 in Montgomery form scales the pointwise products:
-    // mont(mont(x, y), k) = x y / len.
-    const u64 inv_len = f.mont_pow(f.to_mont((f.p + 1) / 2), std::countr_zero(len));  // Montgomery form
-    const u64 k = f.mont_mul(inv_len, f.r2);
+    // R/len mod p: the Montgomery form of 1/len, and the plain value
+    // that, taken into one operand, makes mont(x, y) = x y / len.
+    const u64 inv_len = f.mont_pow(f.to_mont((f.p + 1) / 2), std::countr_zero(len));
     if (b.a != nullptr) {
+        const u64 scale[2] = {inv_len, (0 - f.to_mont(inv_len)) * f.pinv};  // see make_twiddles
+        load(f, ta, len, a.a, a.an, a.first, scale);
+        tr.forward(ta, len);
         load(f, tb, len, b.a, b.an, b.first);
         tr.forward(tb, len);
-        for (size_t i = 0; i < len; ++i) ta[i] = f.mont(f.mont(ta[i], tb[i]), k);
+        for (size_t i = 0; i < len; ++i) ta[i] = f.mont(ta[i], tb[i]);
     } else {
+        // mont(mont(x, x), k) = x^2 / len with k = 1/len R^2 (Montgomery form).
+        const u64 k = f.mont_mul(inv_len, f.r2);
+        load(f, ta, len, a.a, a.an, a.first);
+        tr.forward(ta, len);
         for (size_t i = 0; i < len; ++i) ta[i] = f.mont(f.mont(ta[i], ta[i]), k);
     }
     tr.inverse(ta, len);
