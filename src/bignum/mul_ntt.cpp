@@ -352,6 +352,22 @@ void cyclic(const Transform& tr, size_t len, Part a, Part b, u64* ta, u64* tb, u
         load(f, tb, len, b.a, b.an, b.first);
         tr.forward(tb, len);
         for (size_t i = 0; i < len; ++i) ta[i] = f.mont(ta[i], tb[i]);
+    } else if (len >= 8) {
+        // A square takes the scale c with c^2 = R/len = 2^(64 - k) into its
+        // operand: c = 2^((64 - k) / 2) for even k, and 2^((63 - k) / 2)
+        // sqrt(2) for odd k, with sqrt(2) = z - z^3 for z of order 8
+        // ((z - z^3)^2 = z^2 + 2 - z^2 since z^4 = -1).
+        const unsigned k = std::countr_zero(len);
+        u64 c = u64(1) << ((64 - k) / 2);
+        if (k % 2 != 0) {
+            const u64 z = tr.w[2 * 5], z3 = tr.w[2 * 7];  // w_8^1, w_8^3
+            const u64 root2 = z >= z3 ? z - z3 : z + f.p - z3;
+            c = f.reduce(f.mont(f.mont_mul(f.to_mont(c), f.to_mont(root2)), 1));
+        }
+        const u64 scale[2] = {c, (0 - f.to_mont(c)) * f.pinv};
+        load(f, ta, len, a.a, a.an, a.first, scale);
+        tr.forward(ta, len);
+        for (size_t i = 0; i < len; ++i) ta[i] = f.mont(ta[i], ta[i]);
     } else {
         // mont(mont(x, x), k) = x^2 / len with k = 1/len R^2 (Montgomery form).
         const u64 k = f.mont_mul(inv_len, f.r2);
