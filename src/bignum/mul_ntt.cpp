@@ -18,10 +18,11 @@
 //
 // Arithmetic mod p (p < 2^62, so 4p fits a word): the butterflies use
 // Harvey's lazy reduction (values kept in [0, 2p) or [0, 4p), "Faster
-// arithmetic for number-theoretic transforms", 2014) and Montgomery
-// multiplication by twiddles held in Montgomery form, which needs no
-// division to set up: t = hi(x w) - hi(m p) + p with m = lo(x w) p^-1 mod
-// 2^64 lies in [0, 2p) whenever x w < p 2^64.
+// arithmetic for number-theoretic transforms", 2014) and Shoup's product by
+// the twiddles (see Transform). Elsewhere (the pointwise products, the
+// set-up, the CRT) Montgomery multiplication, which needs no division:
+// t = hi(x y) - hi(m p) + p with m = lo(x y) p^-1 mod 2^64 lies in [0, 2p)
+// whenever x y < p 2^64.
 //
 // Scratch: one transform-length array per operand, N twiddle pairs and the
 // residues of the three primes (an + bn words each), freed on return.
