@@ -147,14 +147,23 @@ struct Transform {
 
     // Forward, decimation in frequency, on a block of `len` words of the
     // whole transform; values in [0, 2p) stay in [0, 2p).
-    void forward(u64* a, size_t len) const noexcept {
+    // With `upper_zero` the block's upper half is zero and is not read.
+    void forward(u64* a, size_t len, bool upper_zero = false) const noexcept {
         if (len > kBlockWords) {
             const size_t q = len / 4;
-            dif4(a, q);
+            if (upper_zero) {
+                dif4<true>(a, q);
+            } else {
+                dif4(a, q);
+            }
             for (size_t i = 0; i < 4; ++i) forward(a + i * q, q);
             return;
         }
         size_t m = len;
+        if (upper_zero && m >= 4) {
+            dif4<true>(a, m / 4);
+            m /= 4;
+        }
         for (; m >= 4; m /= 4)
             for (size_t s = 0; s < len; s += m) dif4(a + s, m / 4);
         if (m == 2)
@@ -199,7 +208,9 @@ private:
 
     // Two radix-2 stages of a block of 4q words: the stage of distance 2q
     // (twiddles w_4q^j, w_4q^(j + q)), then the stages of distance q in both
-    // halves (w_2q^j). At j = 0 only w_4q^q is not 1.
+    // halves (w_2q^j). At j = 0 only w_4q^q is not 1. With kUpperZero the
+    // inputs a[2q .. 4q) are zero and not read.
+    template <bool kUpperZero = false>
     void dif4(u64* a, size_t q) const noexcept {
         // Locals, so the stores through a cannot make the compiler reload them.
         const u64 p = f.p, p2 = f.p2;
@@ -218,7 +229,7 @@ private:
             return t >= p2 ? t - p2 : t;
         };
         {
-            const u64 x0 = a[0], x1 = a1[0], x2 = a2[0], x3 = a3[0];
+            const u64 x0 = a[0], x1 = a1[0], x2 = kUpperZero ? 0 : a2[0], x3 = kUpperZero ? 0 : a3[0];
             const u64 y0 = sum(x0, x2), y1 = sum(x1, x3);
             const u64 y2 = diff(x0, x2);
             const u64 y3 = mulw(x1 - x3 + p2, w2, p);
@@ -228,7 +239,7 @@ private:
             a3[0] = diff(y2, y3);
         }
         for (size_t j = 1; j < q; ++j) {
-            const u64 x0 = a[j], x1 = a1[j], x2 = a2[j], x3 = a3[j];
+            const u64 x0 = a[j], x1 = a1[j], x2 = kUpperZero ? 0 : a2[j], x3 = kUpperZero ? 0 : a3[j];
             const u64 y0 = sum(x0, x2), y1 = sum(x1, x3);
             const u64 y2 = mulw(x0 - x2 + p2, w1 + 2 * j, p);
             const u64 y3 = mulw(x1 - x3 + p2, w2 + 2 * j, p);
@@ -313,7 +324,9 @@ constexpr size_t coeffs_of(size_t count) noexcept { return (count + kLimbsPerCoe
 // zero-padded.
 // With a twiddle-style pair `scale` (c, floor(c 2^64 / p)), each coefficient
 // is multiplied by c on the way (Shoup's product takes any word).
-void load(const Field& f, u64* t, size_t len, const limb_t* a, size_t an, size_t first,
+// Returns whether the upper half t[len/2 .. len) is zero (then left unset),
+// for lengths from 4, where the forward transform need not read it.
+bool load(const Field& f, u64* t, size_t len, const limb_t* a, size_t an, size_t first,
           const u64* scale = nullptr) noexcept {
     const size_t count = coeffs_of(an) - first;
     auto coeff = [&](size_t i) -> u64 {
@@ -329,7 +342,9 @@ void load(const Field& f, u64* t, size_t len, const limb_t* a, size_t an, size_t
     } else {
         for (size_t i = 0; i < count; ++i) t[i] = f.full(coeff(i));
     }
-    std::fill(t + count, t + len, u64(0));
+    const bool upper_zero = len >= 4 && count <= len / 2;  // see Transform::forward
+    std::fill(t + count, t + (upper_zero ? len / 2 : len), u64(0));
+    return upper_zero;
 }
 
 // One operand of a convolution: its limbs and the first coefficient taken.
@@ -348,10 +363,8 @@ void cyclic(const Transform& tr, size_t len, Part a, Part b, u64* ta, u64* tb, u
     const u64 inv_len = f.mont_pow(f.to_mont((f.p + 1) / 2), std::countr_zero(len));
     if (b.a != nullptr) {
         const u64 scale[2] = {inv_len, (0 - f.to_mont(inv_len)) * f.pinv};  // see make_twiddles
-        load(f, ta, len, a.a, a.an, a.first, scale);
-        tr.forward(ta, len);
-        load(f, tb, len, b.a, b.an, b.first);
-        tr.forward(tb, len);
+        tr.forward(ta, len, load(f, ta, len, a.a, a.an, a.first, scale));
+        tr.forward(tb, len, load(f, tb, len, b.a, b.an, b.first));
         for (size_t i = 0; i < len; ++i) ta[i] = f.mont(ta[i], tb[i]);
     } else if (len >= 8) {
         // A square takes the scale c with c^2 = R/len = 2^(64 - k) into its
@@ -366,14 +379,12 @@ void cyclic(const Transform& tr, size_t len, Part a, Part b, u64* ta, u64* tb, u
             c = f.reduce(f.mont(f.mont_mul(f.to_mont(c), f.to_mont(root2)), 1));
         }
         const u64 scale[2] = {c, (0 - f.to_mont(c)) * f.pinv};
-        load(f, ta, len, a.a, a.an, a.first, scale);
-        tr.forward(ta, len);
+        tr.forward(ta, len, load(f, ta, len, a.a, a.an, a.first, scale));
         for (size_t i = 0; i < len; ++i) ta[i] = f.mont(ta[i], ta[i]);
     } else {
         // mont(mont(x, x), k) = x^2 / len with k = 1/len R^2 (Montgomery form).
         const u64 k = f.mont_mul(inv_len, f.r2);
-        load(f, ta, len, a.a, a.an, a.first);
-        tr.forward(ta, len);
+        tr.forward(ta, len, load(f, ta, len, a.a, a.an, a.first));
         for (size_t i = 0; i < len; ++i) ta[i] = f.mont(f.mont(ta[i], ta[i]), k);
     }
     tr.inverse(ta, len);
