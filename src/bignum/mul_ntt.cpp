@@ -18,12 +18,13 @@
 //
 // Arithmetic mod p (p < 2^62, so 4p fits a word): the butterflies use
 // Harvey's lazy reduction (values kept in [0, 2p) or [0, 4p), "Faster
-// arithmetic for number-theoretic transforms", 2014) and Montgomery
-// multiplication by twiddles held in Montgomery form, which needs no
-// division to set up: t = hi(x w) - hi(m p) + p with m = lo(x w) p^-1 mod
-// 2^64 lies in [0, 2p) whenever x w < p 2^64.
+// arithmetic for number-theoretic transforms", 2014) and Shoup's product by
+// the twiddles (see Transform). Elsewhere (the pointwise products, the
+// set-up, the CRT) Montgomery multiplication, which needs no division:
+// t = hi(x y) - hi(m p) + p with m = lo(x y) p^-1 mod 2^64 lies in [0, 2p)
+// whenever x y < p 2^64.
 //
-// Scratch: one transform-length array per operand, N/2 twiddles and the
+// Scratch: one transform-length array per operand, N twiddle pairs and the
 // residues of the three primes (an + bn words each), freed on return.
 #include <algorithm>
 #include <array>
@@ -131,25 +132,40 @@ struct Field {
 // then each quarter in turn.
 constexpr size_t kBlockWords = size_t(1) << 12;
 
-// One transform length N and one prime: the twiddles w^j (j < N/2, w of
-// order N) in Montgomery form, so that f.mont(y, w[k]) = y w^k.
+// One prime and the twiddles of every transform length m = 2, 4, .., N,
+// level by level: entry m/2 + j is w_m^j (j < m/2, w_m of order m), so a
+// pass reads the twiddles of its levels in order, whatever the block size.
+// Each entry is the pair (w, floor(w 2^64 / p)) for Shoup's product, which
+// takes one widening multiplication where Montgomery's takes two.
 struct Transform {
     Field f;
-    size_t n;
-    const u64* w;  // N/2 twiddles
+    const u64* w;  // N pairs, the first unused
+
+    // x w mod p in [0, 2p) for any word x, w the twiddle pair e (Shoup,
+    // "NTL: a library for doing number theory"; Harvey 2014, Algorithm 2).
+    static u64 mulw(u64 x, const u64* e, u64 p) noexcept { return x * e[0] - mul_hi(x, e[1]) * p; }
 
     // Forward, decimation in frequency, on a block of `len` words of the
     // whole transform; values in [0, 2p) stay in [0, 2p).
-    void forward(u64* a, size_t len) const noexcept {
+    // With `upper_zero` the block's upper half is zero and is not read.
+    void forward(u64* a, size_t len, bool upper_zero = false) const noexcept {
         if (len > kBlockWords) {
             const size_t q = len / 4;
-            dif4(a, q, n / len);
+            if (upper_zero) {
+                dif4<true>(a, q);
+            } else {
+                dif4(a, q);
+            }
             for (size_t i = 0; i < 4; ++i) forward(a + i * q, q);
             return;
         }
         size_t m = len;
+        if (upper_zero && m >= 4) {
+            dif4<true>(a, m / 4);
+            m /= 4;
+        }
         for (; m >= 4; m /= 4)
-            for (size_t s = 0; s < len; s += m) dif4(a + s, m / 4, n / m);
+            for (size_t s = 0; s < len; s += m) dif4(a + s, m / 4);
         if (m == 2)
             for (size_t s = 0; s < len; s += 2) add_sub_2p(a + s);
     }
@@ -160,7 +176,7 @@ struct Transform {
         if (len > kBlockWords) {
             const size_t q = len / 4;
             for (size_t i = 0; i < 4; ++i) inverse(a + i * q, q);
-            dit4(a, q, n / len);
+            dit4(a, q);
             return;
         }
         size_t m = 4;
@@ -169,7 +185,7 @@ struct Transform {
             m = 8;
         }
         for (; m <= len; m *= 4)
-            for (size_t s = 0; s < len; s += m) dit4(a + s, m / 4, n / m);
+            for (size_t s = 0; s < len; s += m) dit4(a + s, m / 4);
     }
 
 private:
@@ -190,14 +206,17 @@ private:
         a[1] = x - y + p2;
     }
 
-    // Two radix-2 stages of a block of 4q words, twiddle index stride s:
-    // the stage of distance 2q (twiddles w^(j s), w^((j + q) s)), then the
-    // stages of distance q in both halves (w^(2 j s)).
-    void dif4(u64* a, size_t q, size_t s) const noexcept {
+    // Two radix-2 stages of a block of 4q words: the stage of distance 2q
+    // (twiddles w_4q^j, w_4q^(j + q)), then the stages of distance q in both
+    // halves (w_2q^j). At j = 0 only w_4q^q is not 1. With kUpperZero the
+    // inputs a[2q .. 4q) are zero and not read.
+    template <bool kUpperZero = false>
+    void dif4(u64* a, size_t q) const noexcept {
         // Locals, so the stores through a cannot make the compiler reload them.
-        const Field f = this->f;
-        const u64 p2 = f.p2;
-        const u64* const w = this->w;
+        const u64 p = f.p, p2 = f.p2;
+        const u64* const w1 = this->w + 4 * q;  // w_4q^j
+        const u64* const w2 = this->w + 6 * q;  // w_4q^(j + q)
+        const u64* const w3 = this->w + 2 * q;  // w_2q^j
         u64* const a1 = a + q;
         u64* const a2 = a + 2 * q;
         u64* const a3 = a + 3 * q;
@@ -205,36 +224,47 @@ private:
             const u64 t = x + y;
             return t >= p2 ? t - p2 : t;
         };
-        for (size_t j = 0; j < q; ++j) {
-            const u64 x0 = a[j], x1 = a1[j], x2 = a2[j], x3 = a3[j];
-            const size_t i1 = j * s, i2 = (j + q) * s, i3 = 2 * j * s;
+        auto diff = [p2](u64 x, u64 y) {  // x - y in [0, 2p)
+            const u64 t = x - y + p2;
+            return t >= p2 ? t - p2 : t;
+        };
+        {
+            const u64 x0 = a[0], x1 = a1[0], x2 = kUpperZero ? 0 : a2[0], x3 = kUpperZero ? 0 : a3[0];
             const u64 y0 = sum(x0, x2), y1 = sum(x1, x3);
-            const u64 y2 = f.mont(x0 - x2 + p2, w[i1]);
-            const u64 y3 = f.mont(x1 - x3 + p2, w[i2]);
+            const u64 y2 = diff(x0, x2);
+            const u64 y3 = mulw(x1 - x3 + p2, w2, p);
+            a[0] = sum(y0, y1);
+            a1[0] = diff(y0, y1);
+            a2[0] = sum(y2, y3);
+            a3[0] = diff(y2, y3);
+        }
+        for (size_t j = 1; j < q; ++j) {
+            const u64 x0 = a[j], x1 = a1[j], x2 = kUpperZero ? 0 : a2[j], x3 = kUpperZero ? 0 : a3[j];
+            const u64 y0 = sum(x0, x2), y1 = sum(x1, x3);
+            const u64 y2 = mulw(x0 - x2 + p2, w1 + 2 * j, p);
+            const u64 y3 = mulw(x1 - x3 + p2, w2 + 2 * j, p);
             a[j] = sum(y0, y1);
-            a1[j] = f.mont(y0 - y1 + p2, w[i3]);
+            a1[j] = mulw(y0 - y1 + p2, w3 + 2 * j, p);
             a2[j] = sum(y2, y3);
-            a3[j] = f.mont(y2 - y3 + p2, w[i3]);
+            a3[j] = mulw(y2 - y3 + p2, w3 + 2 * j, p);
         }
     }
 
     // The inverse of dif4 (up to the factor 4): the stages of distance q
-    // with w^-(2 j s), then the stage of distance 2q with w^-(j s) and
-    // w^-((j + q) s). For k > 0, w^-k = -w^(N/2 - k): the sum and the
-    // difference of a butterfly swap; k = 0 only at j = 0.
-    void dit4(u64* a, size_t q, size_t s) const noexcept {
-        const Field f = this->f;
-        const u64 p2 = f.p2;
+    // with w_2q^-j, then the stage of distance 2q with w_4q^-j and
+    // w_4q^-(j + q). For 0 < k < m/2, w_m^-k = -w_m^(m/2 - k): the sum and
+    // the difference of a butterfly swap; k = 0 only at j = 0.
+    void dit4(u64* a, size_t q) const noexcept {
+        const u64 p = f.p, p2 = f.p2;
         const u64* const w = this->w;
-        const size_t half = n / 2;
         u64* const a1 = a + q;
         u64* const a2 = a + 2 * q;
         u64* const a3 = a + 3 * q;
         auto low = [p2](u64 x) { return x >= p2 ? x - p2 : x; };
-        // (x, y) -> (x + y w^-k, x - y w^-k), k > 0
-        auto bf = [&](u64& x, u64& y, size_t k) {
+        // (x, y) -> (x - y w[i], x + y w[i])
+        auto bf = [&](u64& x, u64& y, size_t i) {
             const u64 xr = low(x);
-            const u64 t = f.mont(y, w[half - k]);
+            const u64 t = mulw(y, w + 2 * i, p);
             x = xr - t + p2;
             y = xr + t;
         };
@@ -248,26 +278,40 @@ private:
             bf1(x0, x1);
             bf1(x2, x3);
             bf1(x0, x2);
-            bf(x1, x3, q * s);
+            bf(x1, x3, 3 * q);  // w_4q^-q
             a[0] = x0, a1[0] = x1, a2[0] = x2, a3[0] = x3;
         }
         for (size_t j = 1; j < q; ++j) {
             u64 x0 = a[j], x1 = a1[j], x2 = a2[j], x3 = a3[j];
-            bf(x0, x1, 2 * j * s);
-            bf(x2, x3, 2 * j * s);
-            bf(x0, x2, j * s);
-            bf(x1, x3, (j + q) * s);
+            bf(x0, x1, 2 * q - j);  // w_2q^-j
+            bf(x2, x3, 2 * q - j);
+            bf(x0, x2, 4 * q - j);  // w_4q^-j
+            bf(x1, x3, 3 * q - j);  // w_4q^-(j + q)
             a[j] = x0, a1[j] = x1, a2[j] = x2, a3[j] = x3;
         }
     }
 };
 
-// Twiddles of order N for one prime, in Montgomery form, into w[0 .. N/2).
+// The twiddle pairs of lengths 2 .. N for one prime into w[0 .. 2N) (see
+// Transform): the powers of a root of order N, then each level from every
+// other one of the level above (w_m^j = w_2m^(2j)). From the Montgomery
+// form y = w 2^64 mod p, w 2^64 = w' p + y, so the quotient w' is the exact
+// division (-y) p^-1 mod 2^64.
 void make_twiddles(const Field& f, u64 generator, size_t n, u64* w) noexcept {
     const u64 g = f.to_mont(generator);
     const u64 root = f.mont_pow(g, (f.p - 1) / n);  // order exactly N
-    u64 x = f.r1;
-    for (size_t j = 0; j < n / 2; ++j, x = f.mont_mul(x, root)) w[j] = x;
+    u64 y = f.r1;
+    for (size_t j = 0; j < n / 2; ++j, y = f.mont_mul(y, root)) {
+        w[n + 2 * j] = f.reduce(f.mont(y, 1));
+        w[n + 2 * j + 1] = (0 - y) * f.pinv;
+    }
+    for (size_t m = n / 2; m >= 2; m /= 2)
+        for (size_t j = 0; j < m / 2; ++j) {
+            w[m + 2 * j] = w[2 * m + 4 * j];
+            w[m + 2 * j + 1] = w[2 * m + 4 * j + 1];
+        }
+    w[0] = 1;
+    w[1] = 0;
 }
 
 // Limbs per 64-bit coefficient: 1, or 2 with 32-bit limbs.
@@ -278,17 +322,29 @@ constexpr size_t coeffs_of(size_t count) noexcept { return (count + kLimbsPerCoe
 
 // t[0 .. len) := coefficients first, first + 1, ... of a mod p (in [0, 2p)),
 // zero-padded.
-void load(const Field& f, u64* t, size_t len, const limb_t* a, size_t an, size_t first) noexcept {
+// With a twiddle-style pair `scale` (c, floor(c 2^64 / p)), each coefficient
+// is multiplied by c on the way (Shoup's product takes any word).
+// Returns whether the upper half t[len/2 .. len) is zero (then left unset),
+// for lengths from 4, where the forward transform need not read it.
+bool load(const Field& f, u64* t, size_t len, const limb_t* a, size_t an, size_t first,
+          const u64* scale = nullptr) noexcept {
     const size_t count = coeffs_of(an) - first;
-    if constexpr (kLimbsPerCoeff == 1) {
-        for (size_t i = 0; i < count; ++i) t[i] = f.full(a[first + i]);
-    } else {
-        for (size_t i = 0; i < count; ++i) {
+    auto coeff = [&](size_t i) -> u64 {
+        if constexpr (kLimbsPerCoeff == 1) {
+            return a[first + i];
+        } else {
             const size_t k = 2 * (first + i);
-            t[i] = f.full(u64(a[k]) | (k + 1 < an ? u64(a[k + 1]) << 32 : 0));
+            return u64(a[k]) | (k + 1 < an ? u64(a[k + 1]) << 32 : 0);
         }
+    };
+    if (scale != nullptr) {
+        for (size_t i = 0; i < count; ++i) t[i] = Transform::mulw(coeff(i), scale, f.p);
+    } else {
+        for (size_t i = 0; i < count; ++i) t[i] = f.full(coeff(i));
     }
-    std::fill(t + count, t + len, u64(0));
+    const bool upper_zero = len >= 4 && count <= len / 2;  // see Transform::forward
+    std::fill(t + count, t + (upper_zero ? len / 2 : len), u64(0));
+    return upper_zero;
 }
 
 // One operand of a convolution: its limbs and the first coefficient taken.
@@ -298,21 +354,37 @@ struct Part {
 };
 
 // out[0 .. outn) := the cyclic convolution of length len (a power of two
-// dividing the transform's N) of the parts a and b (b.a null: a squared),
+// up to the transform's N) of the parts a and b (b.a null: a squared),
 // mod p in [0, p). out may be ta.
 void cyclic(const Transform& tr, size_t len, Part a, Part b, u64* ta, u64* tb, u64* out, size_t outn) {
     const Field& f = tr.f;
-    load(f, ta, len, a.a, a.an, a.first);
-    tr.forward(ta, len);
-    // 1/len R^2 in Montgomery form scales the pointwise products:
-    // mont(mont(x, y), k) = x y / len.
-    const u64 inv_len = f.mont_pow(f.to_mont((f.p + 1) / 2), std::countr_zero(len));  // Montgomery form
-    const u64 k = f.mont_mul(inv_len, f.r2);
+    // R/len mod p: the Montgomery form of 1/len, and the plain value
+    // that, taken into one operand, makes mont(x, y) = x y / len.
+    const u64 inv_len = f.mont_pow(f.to_mont((f.p + 1) / 2), std::countr_zero(len));
     if (b.a != nullptr) {
-        load(f, tb, len, b.a, b.an, b.first);
-        tr.forward(tb, len);
-        for (size_t i = 0; i < len; ++i) ta[i] = f.mont(f.mont(ta[i], tb[i]), k);
+        const u64 scale[2] = {inv_len, (0 - f.to_mont(inv_len)) * f.pinv};  // see make_twiddles
+        tr.forward(ta, len, load(f, ta, len, a.a, a.an, a.first, scale));
+        tr.forward(tb, len, load(f, tb, len, b.a, b.an, b.first));
+        for (size_t i = 0; i < len; ++i) ta[i] = f.mont(ta[i], tb[i]);
+    } else if (len >= 8) {
+        // A square takes the scale c with c^2 = R/len = 2^(64 - k) into its
+        // operand: c = 2^((64 - k) / 2) for even k, and 2^((63 - k) / 2)
+        // sqrt(2) for odd k, with sqrt(2) = z - z^3 for z of order 8
+        // ((z - z^3)^2 = z^2 + 2 - z^2 since z^4 = -1).
+        const unsigned k = std::countr_zero(len);
+        u64 c = u64(1) << ((64 - k) / 2);
+        if (k % 2 != 0) {
+            const u64 z = tr.w[2 * 5], z3 = tr.w[2 * 7];  // w_8^1, w_8^3
+            const u64 root2 = z >= z3 ? z - z3 : z + f.p - z3;
+            c = f.reduce(f.mont(f.mont_mul(f.to_mont(c), f.to_mont(root2)), 1));
+        }
+        const u64 scale[2] = {c, (0 - f.to_mont(c)) * f.pinv};
+        tr.forward(ta, len, load(f, ta, len, a.a, a.an, a.first, scale));
+        for (size_t i = 0; i < len; ++i) ta[i] = f.mont(ta[i], ta[i]);
     } else {
+        // mont(mont(x, x), k) = x^2 / len with k = 1/len R^2 (Montgomery form).
+        const u64 k = f.mont_mul(inv_len, f.r2);
+        tr.forward(ta, len, load(f, ta, len, a.a, a.an, a.first));
         for (size_t i = 0; i < len; ++i) ta[i] = f.mont(f.mont(ta[i], ta[i]), k);
     }
     tr.inverse(ta, len);
@@ -354,13 +426,13 @@ struct Plan {
 
 // The residues mod p of the cn coefficients of the product of a and b (or
 // of a squared when b is null) into out[0 .. cn), in [0, p). ta and tb hold
-// plan.n words, w plan.n / 2.
+// plan.n words, w 2 plan.n.
 void residues(const Prime& prime, const Plan& plan, const limb_t* a, size_t an, const limb_t* b, size_t bn,
               u64* ta, u64* tb, u64* w, u64* out) {
     const Field f(prime.p);
     const size_t n = plan.n;
     make_twiddles(f, prime.generator, n, w);
-    const Transform tr{f, n, w};
+    const Transform tr{f, w};
     if (plan.h == 0) {
         cyclic(tr, n, {a, an, 0}, {b, bn, 0}, ta, tb, out, plan.cn);
         return;
@@ -468,12 +540,15 @@ void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) 
     const Plan plan = Plan::make(an, bn);
     const size_t n = plan.n, cn = plan.cn;
     // ta, tb (not for squares), w, and the residues of the three primes.
-    const size_t words = n + (square ? 0 : n) + n / 2 + 3 * cn;
+    // The arrays start kSkew words apart from power-of-two distances, so
+    // the streams of a pass do not all fall into the same cache sets.
+    constexpr size_t kSkew = 24;
+    const size_t words = n + (square ? 0 : n + kSkew) + kSkew + 2 * n + 3 * cn;
     const auto block = std::make_unique_for_overwrite<u64[]>(words);
     u64* const ta = block.get();
-    u64* const tb = square ? nullptr : ta + n;
-    u64* const w = (square ? ta + n : tb + n);
-    u64* const res = w + n / 2;
+    u64* const tb = square ? nullptr : ta + n + kSkew;
+    u64* const w = (square ? ta + n : tb + n) + kSkew;
+    u64* const res = w + 2 * n;
     for (size_t i = 0; i < 3; ++i) residues(kPrimes[i], plan, a, an, b, bn, ta, tb, w, res + i * cn);
     recombine(res, res + cn, res + 2 * cn, cn, r, an + bn);
 }
