@@ -173,6 +173,10 @@ void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
 // 3 n limbs per level.
 void toom4_mul(limb_t* r, const limb_t* a, const limb_t* b, size_t n);
 
+// x (n limbs) := x / d for an odd d that divides x exactly (the Toom
+// interpolations' divisions by 3 and 5).
+void divexact_1(limb_t* x, size_t n, limb_t d) noexcept;
+
 // The schoolbook methods on their own, at any size (for tests and tuning):
 // r := a * b with an >= bn >= 1, r := a * a; r overlaps no input.
 void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept;

@@ -138,23 +138,6 @@ void eval_two(limb_t* e, const limb_t* x, size_t k, size_t k2) noexcept {
     sub(e, e, k + 1, x, k);
 }
 
-// x (n limbs) := x / 3, exact.
-void divexact_3(limb_t* x, size_t n) noexcept {
-    // Multiply by the inverse of 3 modulo B, with the borrow of x - 3q.
-    constexpr limb_t inv3 = limb_t(~limb_t(0)) / 3 * 2 + 1;  // 3 * inv3 == 1 mod B
-    limb_t borrow = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const limb_t xi = x[i];
-        const limb_t y = xi - borrow;
-        const limb_t b1 = xi < borrow;
-        const limb_t q = y * inv3;
-        x[i] = q;
-        // 3q = y + B * (high part); the high part of 3q is what the next limb owes.
-        const dlimb_t three_q = dlimb_t(q) * 3;
-        borrow = static_cast<limb_t>(three_q >> kLimbBits) + b1;
-    }
-}
-
 struct Toom3Layout {
     size_t k, k2, wn;  // piece size, top piece size, product size 2k + 2
 
@@ -204,7 +187,7 @@ void toom3_interpolate(limb_t* r, size_t n, const Toom3Layout& L, limb_t* w1, li
     sub_n(w2, w2, tmp, wn);
     rshift(w2, w2, wn, 1);  // c1 + 4 c3
     sub_n(w2, w2, u, wn);   // 3 c3
-    divexact_3(w2, wn);
+    divexact_1(w2, wn, 3);
     limb_t* const c3 = w2;
     sub_n(u, u, c3, wn);  // c1
     limb_t* const c1 = u;
@@ -339,6 +322,23 @@ void mul_pieces(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t b
 }
 
 }  // namespace
+
+void divexact_1(limb_t* x, size_t n, limb_t d) noexcept {
+    // Multiply by the inverse of d modulo B (Newton: correct to 3 bits,
+    // doubling each step), with the borrow of x - d q: d q = y + B * (high
+    // part), and the high part is what the next limb owes.
+    limb_t inv = d;
+    for (int i = 0; i < 6; ++i) inv *= 2 - d * inv;
+    limb_t borrow = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const limb_t xi = x[i];
+        const limb_t y = xi - borrow;
+        const limb_t b1 = xi < borrow;
+        const limb_t q = y * inv;
+        x[i] = q;
+        borrow = static_cast<limb_t>((dlimb_t(q) * d) >> kLimbBits) + b1;
+    }
+}
 
 size_t mul_scratch_limbs(size_t an, size_t bn) noexcept {
     if (an < bn) std::swap(an, bn);

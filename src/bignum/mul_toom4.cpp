@@ -25,22 +25,6 @@ namespace zelph::limbs {
 
 namespace {
 
-// x (n limbs) := x / d for an odd d that divides x: multiplication by the
-// inverse of d modulo B, with the borrow of x - d q.
-void divexact_odd(limb_t* x, size_t n, limb_t d) noexcept {
-    limb_t inv = d;  // Newton: correct to 3 bits, doubling each step
-    for (int i = 0; i < 6; ++i) inv *= 2 - d * inv;
-    limb_t borrow = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const limb_t xi = x[i];
-        const limb_t y = xi - borrow;
-        const limb_t b1 = xi < borrow;
-        const limb_t q = y * inv;
-        x[i] = q;
-        borrow = static_cast<limb_t>((dlimb_t(q) * d) >> kLimbBits) + b1;
-    }
-}
-
 // The pieces of an n-limb operand: four of k limbs, the top one of k3.
 struct Pieces {
     const limb_t* x;
@@ -159,7 +143,7 @@ void toom4_mul(limb_t* r, const limb_t* a, const limb_t* b, size_t n) {
     sub_shifted(e2, c6, c6n, 6, wn, tmp);
     sub_shifted(e2, s1, wn, 2, wn, tmp);
     rshift(e2, e2, wn, 2);
-    divexact_odd(e2, wn, 3);
+    divexact_1(e2, wn, 3);
     limb_t* const c4 = e2;
     sub_n(s1, s1, c4, wn);
     limb_t* const c2 = s1;
@@ -173,9 +157,9 @@ void toom4_mul(limb_t* r, const limb_t* a, const limb_t* b, size_t n) {
 
     // U = (O2 - O1) / 3 into o2, V = (T - O1) / 3 into wh.
     sub_n(o2, o2, o1, wn);
-    divexact_odd(o2, wn, 3);
+    divexact_1(o2, wn, 3);
     sub_n(wh, wh, o1, wn);
-    divexact_odd(wh, wn, 3);
+    divexact_1(wh, wn, 3);
     limb_t* const u = o2;
     limb_t* const v = wh;
 
@@ -183,12 +167,12 @@ void toom4_mul(limb_t* r, const limb_t* a, const limb_t* b, size_t n) {
     mul_1(o1, o1, wn, 5);
     sub_n(o1, o1, u, wn);
     sub_n(o1, o1, v, wn);
-    divexact_odd(o1, wn, 3);
+    divexact_1(o1, wn, 3);
     limb_t* const c3 = o1;
     sub_n(u, u, c3, wn);
-    divexact_odd(u, wn, 5);
+    divexact_1(u, wn, 5);
     sub_n(v, v, c3, wn);
-    divexact_odd(v, wn, 5);
+    divexact_1(v, wn, 5);
 
     // r = sum c_i X^i: c0 and c6 in place, the middle 2k .. 6k still free.
     std::fill(r + 2 * k, r + 6 * k, limb_t(0));
