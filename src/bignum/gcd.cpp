@@ -393,11 +393,9 @@ void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
                 continue;
             }
         } else if (hgcd_worth(p)) {
-            HMatrix M(p.n + 2);
-            const size_t nn = gcd::hgcd(p.a, p.b, p.n, &M);
+            const size_t nn = gcd::hgcd_each(p.a, p.b, p.n, [&c](const HMatrix& M) { c.matrix(M); });
             if (nn != 0) {
                 p.n = nn;
-                c.matrix(M);
                 continue;
             }
         } else if (p.n < limbs::kGcdHgcdThreshold && p.lehmer(st)) {

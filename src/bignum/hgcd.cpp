@@ -366,4 +366,50 @@ size_t hgcd(limb_t* a, limb_t* b, size_t n, HMatrix* M) {
     return progress ? cur : 0;
 }
 
+size_t hgcd_each(limb_t* a, limb_t* b, size_t n, const std::function<void(const HMatrix&)>& apply) {
+    const size_t s = n / 2 + 1;
+    if (n < limbs::kHgcdThreshold) {
+        HMatrix M(n + 2);
+        const size_t nn = hgcd(a, b, n, &M);
+        if (nn != 0) apply(M);
+        return nn;
+    }
+    if (std::min(limbs::normalized_size(a, n), limbs::normalized_size(b, n)) <= s) return 0;
+    const auto scratch = limbs::limb_buffer(2 * n + 2);
+    limb_t* const t = scratch.get();
+    size_t cur = n;
+    bool progress = false;
+    // The steps of one stretch gathered in one matrix.
+    const auto steps_down_to = [&](size_t target) {
+        HMatrix M(n + 2);
+        bool any = false, ok = true;
+        while (cur > target) {
+            const size_t nn = hgcd_step(a, b, cur, s, &M, t);
+            if (nn == 0) {
+                ok = false;
+                break;
+            }
+            cur = nn;
+            any = true;
+        }
+        if (any) apply(M);
+        progress = progress || any;
+        return ok;
+    };
+    // The two halves as in hgcd().
+    const auto half = [&](size_t p) {
+        HMatrix M(cur - p + 2);
+        const size_t nn = hgcd(a + p, b + p, cur - p, &M);
+        if (nn == 0) return;
+        cur = adjust(a, b, p, nn, M);
+        apply(M);
+        progress = true;
+    };
+    half(n / 2);
+    if (!steps_down_to(3 * n / 4 + 1)) return progress ? cur : 0;
+    if (cur > s + 2) half(2 * s - cur + 1);
+    steps_down_to(s + 1);
+    return progress ? cur : 0;
+}
+
 }  // namespace zelph::gcd
