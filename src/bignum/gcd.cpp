@@ -120,6 +120,12 @@ bool exact_steps(dlimb_t& A, dlimb_t& B, Step& m) noexcept {
     return any;
 }
 
+// The larger normalised size of x and y (n limbs each).
+size_t top_size(const limb_t* x, const limb_t* y, size_t n) noexcept {
+    while (n != 0 && (x[n - 1] | y[n - 1]) == 0) --n;
+    return n;
+}
+
 dlimb_t two_limbs(const limb_t* x, size_t n) noexcept {
     return n == 0 ? 0 : n == 1 ? x[0] : (dlimb_t(x[1]) << kLimbBits) | x[0];
 }
@@ -127,8 +133,13 @@ dlimb_t two_limbs(const limb_t* x, size_t n) noexcept {
 // The pair being reduced: a and b over n limbs (both zero-padded to n, the
 // larger with a non-zero top limb), room for cap limbs each.
 struct Pair {
-    explicit Pair(size_t room) : cap(room), buf(limbs::limb_buffer(4 * room)) {
-        a = buf.get();
+    static constexpr size_t limbs_for(size_t room) noexcept { return 4 * room; }
+    explicit Pair(size_t room) : buf(limbs::limb_buffer(limbs_for(room))) { place(buf.get(), room); }
+    // On a block of limbs_for(room) limbs owned by the caller.
+    Pair(limb_t* block, size_t room) noexcept { place(block, room); }
+    void place(limb_t* block, size_t room) noexcept {
+        cap = room;
+        a = block;
         b = a + room;
         t = b + room;
         qs = t + room;
@@ -137,15 +148,14 @@ struct Pair {
         std::copy(v.data(), v.data() + v.size(), x);
         std::fill(x + v.size(), x + cap, limb_t(0));
     }
-    void renorm() noexcept { n = std::max(limbs::normalized_size(a, n), limbs::normalized_size(b, n)); }
+    void renorm() noexcept { n = top_size(a, b, n); }
     // A Lehmer step (n >= 3) or false.
     bool lehmer(Step& st) noexcept {
         dlimb_t x, y;
         gcd::leading_parts(a, b, n, x, y);
         if (!gcd::lehmer_step(x, y, st)) return false;
-        gcd::apply_step(st, a, b, n, t);
+        n = gcd::apply_step(st, a, b, n, t);
         std::swap(a, t);
-        renorm();
         return true;
     }
     // Exact steps on two-limb values (n <= 2) or false.
@@ -187,9 +197,9 @@ struct Pair {
         return std::min(limbs::normalized_size(a, n), limbs::normalized_size(b, n));
     }
 
-    size_t cap, n = 0;
+    size_t cap = 0, n = 0;
     std::unique_ptr<limb_t[]> buf;
-    limb_t *a, *b, *t, *qs;  // qs: the quotient nobody asked for
+    limb_t *a = nullptr, *b = nullptr, *t = nullptr, *qs = nullptr;  // qs: the quotient nobody asked for
 };
 
 // Whether the half-gcd can move the pair: long enough, and the smaller
@@ -232,8 +242,10 @@ Natural euclid(Pair& p) {
 // The first row (c0, c1) of the product of the reduction matrices, each at
 // most the modulus (mn limbs); room for products of up to 2 mn + 4 limbs.
 struct Cofactors {
-    explicit Cofactors(size_t mn) : room(2 * mn + 4), buf(limbs::limb_buffer(4 * room)) {
-        c0 = buf.get();
+    static constexpr size_t limbs_for(size_t mn) noexcept { return 4 * (2 * mn + 4); }
+    // On a block of limbs_for(mn) limbs owned by the caller.
+    Cofactors(limb_t* block, size_t mn) noexcept : room(2 * mn + 4) {
+        c0 = block;
         c1 = c0 + room;
         t = c1 + room;
         u = t + room;
@@ -241,9 +253,7 @@ struct Cofactors {
         std::fill(c1, c1 + room, limb_t(0));
         c0[0] = 1;
     }
-    void renorm(size_t upto) noexcept {
-        n = std::max<size_t>(1, std::max(limbs::normalized_size(c0, upto), limbs::normalized_size(c1, upto)));
-    }
+    void renorm(size_t upto) noexcept { n = std::max<size_t>(1, top_size(c0, c1, upto)); }
     // (c0, c1) := (c0, c1) S. Each new entry is the sum of two products of
     // n + 1 limbs, so it may carry into limb n + 1.
     void step(const Step& s) noexcept {
@@ -276,7 +286,6 @@ struct Cofactors {
     }
 
     size_t room, n = 1;
-    std::unique_ptr<limb_t[]> buf;
     limb_t *c0, *c1, *t, *u;
 
 private:
@@ -344,8 +353,12 @@ void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
     // The pair (m, x), x = a mod m, with the first row (c0, c1) of the
     // matrix that takes the current pair back to it: m = c0 r0 + c1 r1. When
     // one operand divides the other the gcd is that operand as stored.
-    Cofactors c(mn);
-    Pair p(mn + 2);
+    // One block for the pair, the cofactors and the quotients (on the stack
+    // for moduli of up to about 2300 bits).
+    limbs::LimbBlock block(Pair::limbs_for(mn + 2) + Cofactors::limbs_for(mn) + mn + 1);
+    Pair p(block.get(), mn + 2);
+    Cofactors c(block.get() + Pair::limbs_for(mn + 2), mn);
+    limb_t* const q = block.get() + Pair::limbs_for(mn + 2) + Cofactors::limbs_for(mn);
     p.n = mn;
     p.load(p.a, mv);
     if (compare(mv, av) < 0) {
@@ -360,9 +373,8 @@ void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
     } else {
         // The first step, m mod a, also tells whether a divides m.
         p.load(p.b, av);
-        const auto q = limbs::limb_buffer(mn);
         size_t qn = 0;
-        p.divide(q.get(), &qn);
+        p.divide(q, &qn);
         if (limbs::normalized_size(p.a, p.n) == 0) {
             if (stored_limbs(a) != kOne) return;
             // a = 1: its inverse is 1, or 0 modulo 1.
@@ -370,10 +382,9 @@ void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
             found = 1;
             return;
         }
-        c.column(1, q.get(), qn);
+        c.column(1, q, qn);
     }
 
-    const auto q = limbs::limb_buffer(mn + 1);
     Step st;
     while (!p.done()) {
         if (p.n <= 2) {
@@ -382,11 +393,9 @@ void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
                 continue;
             }
         } else if (hgcd_worth(p)) {
-            HMatrix M(p.n + 2);
-            const size_t nn = gcd::hgcd(p.a, p.b, p.n, &M);
+            const size_t nn = gcd::hgcd_each(p.a, p.b, p.n, [&c](const HMatrix& M) { c.matrix(M); });
             if (nn != 0) {
                 p.n = nn;
-                c.matrix(M);
                 continue;
             }
         } else if (p.n < limbs::kGcdHgcdThreshold && p.lehmer(st)) {
@@ -394,8 +403,8 @@ void z_ModInv(BytesView a, BytesView m, Bytes& r, int32_t& found) {
             continue;
         }
         size_t qn = 0;
-        const bool a_reduced = p.divide(q.get(), &qn);
-        if (qn != 0) c.column(a_reduced ? 1 : 0, q.get(), qn);
+        const bool a_reduced = p.divide(q, &qn);
+        if (qn != 0) c.column(a_reduced ? 1 : 0, q, qn);
     }
     // r0 = 0, r1 = g: g = c0 x - (...) m, the inverse is c0. r1 = 0, r0 = g:
     // g = (...) m - c1 x, the inverse is m - c1.

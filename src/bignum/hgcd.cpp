@@ -10,6 +10,7 @@
 #include "bignum/hgcd.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "bignum/divide.h"
@@ -313,7 +314,14 @@ void HMatrix::mul(const HMatrix& o) {
     *this = std::move(r);
 }
 
-size_t hgcd(limb_t* a, limb_t* b, size_t n, HMatrix* M) {
+namespace {
+
+// hgcd() with its matrix to M (when apply is null), or in parts to *apply:
+// each stretch of steps gathered in a matrix of its own, and the two halves'
+// matrices as they are, in the order they reduce the pair. The pair sees the
+// same reductions either way.
+size_t hgcd_core(limb_t* a, limb_t* b, size_t n, HMatrix* M,
+                 const std::function<void(const HMatrix&)>* apply) {
     const size_t s = n / 2 + 1;
     if (n <= s + 1) return 0;
     if (std::min(limbs::normalized_size(a, n), limbs::normalized_size(b, n)) <= s) return 0;
@@ -322,13 +330,38 @@ size_t hgcd(limb_t* a, limb_t* b, size_t n, HMatrix* M) {
     size_t cur = n;
     bool progress = false;
     const auto steps_down_to = [&](size_t target) {
+        std::optional<HMatrix> local;
+        HMatrix* Ms = M;
+        if (apply != nullptr) Ms = &local.emplace(n + 2);
+        bool ok = true, any = false;
         while (cur > target) {
-            const size_t nn = hgcd_step(a, b, cur, s, M, t);
-            if (nn == 0) return false;
+            const size_t nn = hgcd_step(a, b, cur, s, Ms, t);
+            if (nn == 0) {
+                ok = false;
+                break;
+            }
             cur = nn;
-            progress = true;
+            any = true;
         }
-        return true;
+        if (any && apply != nullptr) (*apply)(*Ms);
+        progress = progress || any;
+        return ok;
+    };
+    // The half-gcd of the limbs from p up, applied to the whole pair. The
+    // first half's matrix goes straight to M when there is one.
+    const auto half = [&](size_t p, bool first) {
+        std::optional<HMatrix> local;
+        HMatrix* Mh = first && apply == nullptr ? M : nullptr;
+        if (Mh == nullptr) Mh = &local.emplace(cur - p + 2);
+        const size_t nn = hgcd(a + p, b + p, cur - p, Mh);
+        if (nn == 0) return;
+        cur = adjust(a, b, p, nn, *Mh);
+        if (apply != nullptr) {
+            (*apply)(*Mh);
+        } else if (!first && M != nullptr) {
+            M->mul(*Mh);
+        }
+        progress = true;
     };
     if (n < limbs::kHgcdThreshold) {
         steps_down_to(s + 1);
@@ -336,34 +369,20 @@ size_t hgcd(limb_t* a, limb_t* b, size_t n, HMatrix* M) {
     }
     // The top half first: its reduction, applied to the whole numbers,
     // keeps them above B^(p + s1 - 1) >= B^s.
-    {
-        const size_t p = n / 2;
-        std::unique_ptr<HMatrix> local;
-        HMatrix* M1 = M;
-        if (M1 == nullptr) {
-            local = std::make_unique<HMatrix>(n - p + 2);
-            M1 = local.get();
-        }
-        const size_t nn = hgcd(a + p, b + p, n - p, M1);
-        if (nn != 0) {
-            cur = adjust(a, b, p, nn, *M1);
-            progress = true;
-        }
-    }
+    half(n / 2, true);
     if (!steps_down_to(3 * n / 4 + 1)) return progress ? cur : 0;
     // Then the top 2 (cur - s) - 1 limbs: there s' = cur - s and p + s' - 1 = s.
-    if (cur > s + 2) {
-        const size_t p = 2 * s - cur + 1;
-        HMatrix M2(cur - p + 2);
-        const size_t nn = hgcd(a + p, b + p, cur - p, &M2);
-        if (nn != 0) {
-            cur = adjust(a, b, p, nn, M2);
-            if (M != nullptr) M->mul(M2);
-            progress = true;
-        }
-    }
+    if (cur > s + 2) half(2 * s - cur + 1, false);
     steps_down_to(s + 1);
     return progress ? cur : 0;
+}
+
+}  // namespace
+
+size_t hgcd(limb_t* a, limb_t* b, size_t n, HMatrix* M) { return hgcd_core(a, b, n, M, nullptr); }
+
+size_t hgcd_each(limb_t* a, limb_t* b, size_t n, const std::function<void(const HMatrix&)>& apply) {
+    return hgcd_core(a, b, n, nullptr, &apply);
 }
 
 }  // namespace zelph::gcd

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "bignum/limbs.h"
@@ -87,6 +88,12 @@ size_t adjust(limb_t* a, limb_t* b, size_t p, size_t nn, const HMatrix& M);
 // limbs of room and receives the matrix. Returns the new length, or 0 when
 // no reduction was possible (a and b unchanged).
 size_t hgcd(limb_t* a, limb_t* b, size_t n, HMatrix* M);
+
+// The same reduction, with each of the matrices it is the product of handed
+// to `apply` in order as it arises (the caller multiplies its own vector by
+// them) instead of forming the product: at the top level that saves the
+// product of the two halves' matrices.
+size_t hgcd_each(limb_t* a, limb_t* b, size_t n, const std::function<void(const HMatrix&)>& apply);
 
 // Half-gcd and base-case sizes live in tuning.h.
 
