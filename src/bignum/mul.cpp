@@ -23,6 +23,7 @@
 #include "bignum/kernels_engine.h"
 #include "bignum/limbs.h"
 #include "bignum/tuning.h"
+#include "frame/bytes.h"
 
 namespace zelph {
 namespace limbs {
@@ -421,7 +422,10 @@ void z_Mul(BytesView a, BytesView b, Bytes& r) {
     // product.
     const size_t xw = significant_words(a);
     const size_t yw = a.data() == b.data() && a.size() == b.size() ? xw : significant_words(b);
-    const bool square = xw == yw && (a.data() == b.data() || std::memcmp(a.data(), b.data(), 4 * xw) == 0);
+    const bool square =
+        xw == yw && xw != 0 &&
+        (a.data() == b.data() || (load_le32(a.data() + 4 * (xw - 1)) == load_le32(b.data() + 4 * (xw - 1)) &&
+                                  std::memcmp(a.data(), b.data(), 4 * xw) == 0));
     if (xw == 0 || yw == 0) {
         r = one_limb(0);
         return;
