@@ -23,6 +23,7 @@
 #include "bignum/kernels_engine.h"
 #include "bignum/limbs.h"
 #include "bignum/tuning.h"
+#include "frame/bytes.h"
 
 namespace zelph {
 namespace limbs {
@@ -414,10 +415,17 @@ void sqr(limb_t* r, const limb_t* a, size_t n) {
 void z_Mul(BytesView a, BytesView b, Bytes& r) {
     using namespace limbs;
     // The significant words of both operands, read straight into one block
-    // with the product and the scratch of exactly these sizes.
-    const bool square = a.data() == b.data() && a.size() == b.size();
+    // with the product and the scratch of exactly these sizes. Equal values
+    // are squared, whether they come from one register or from two (the long
+    // products run on copies of the registers): the comparison stops at the
+    // first differing byte, and the square costs about two thirds of the
+    // product.
     const size_t xw = significant_words(a);
-    const size_t yw = square ? xw : significant_words(b);
+    const size_t yw = a.data() == b.data() && a.size() == b.size() ? xw : significant_words(b);
+    const bool square =
+        xw == yw && xw != 0 &&
+        (a.data() == b.data() || (load_le32(a.data() + 4 * (xw - 1)) == load_le32(b.data() + 4 * (xw - 1)) &&
+                                  std::memcmp(a.data(), b.data(), 4 * xw) == 0));
     if (xw == 0 || yw == 0) {
         r = one_limb(0);
         return;

@@ -48,8 +48,8 @@ int32_t run_on_registers(F& f, Regs&... regs) {
 }
 
 template <class F, size_t N, size_t... I>
-int32_t run_in_place(F& f, const std::array<int32_t, N>& idx, std::index_sequence<I...>) {
-    return run_on_registers(f, reg_at(idx[I])...);
+int32_t run_in_place(F& f, const std::array<Bytes*, N>& at, std::index_sequence<I...>) {
+    return run_on_registers(f, *at[I]...);
 }
 
 template <class F, size_t In, size_t Out, size_t... I, size_t... O>
@@ -72,14 +72,18 @@ int32_t on_copies(F&& f, const P*... p) {
     static_assert(In < N, "at least one destination");
     constexpr size_t Out = N - In;
     return guarded([&](CallLock& call) {
-        const std::array<int32_t, N> idx{index_of(p)...};  // every index checked before any copy
+        // Every index checked before any copy; the registers looked up once
+        // while the lock is held.
+        const std::array<int32_t, N> idx{arg(p)...};
+        std::array<Bytes*, N> at;
+        for (size_t i = 0; i < N; ++i) at[i] = &reg_at(idx[i]);
         if constexpr (KeepLockBelow > 0) {
             size_t total = 0;
-            for (size_t i = 0; i < In; ++i) total += reg_at(idx[i]).size();
-            if (total < KeepLockBelow) return detail::run_in_place(f, idx, std::make_index_sequence<N>{});
+            for (size_t i = 0; i < In; ++i) total += at[i]->size();
+            if (total < KeepLockBelow) return detail::run_in_place(f, at, std::make_index_sequence<N>{});
         }
         std::array<Bytes, In> in;
-        for (size_t i = 0; i < In; ++i) in[i] = reg_at(idx[i]);
+        for (size_t i = 0; i < In; ++i) in[i] = *at[i];
         // Destinations that name one register share one string, so the
         // routine's own order of writes decides what that register gets.
         std::array<Bytes, Out> out;

@@ -234,6 +234,45 @@ TEST(Mul, DestinationMayNameASource) {
     }
 }
 
+// z_Mul squares when the two operands hold one value, found by comparing
+// their significant words: operands that are equal only up to zero words or
+// trailing bytes on top must square, ones that differ in any significant byte
+// must not. Sizes below and above the export's 2 KiB lock limit and the
+// squaring thresholds.
+TEST(Mul, OperandsEqualOrNearlyEqualInTwoStrings) {
+    OperandSource src(test_seed());
+    for (const size_t words : {size_t(1), size_t(7), size_t(32), size_t(300), size_t(700), size_t(2000)}) {
+        Bytes a = src.operand(words);
+        a[4 * words - 1] |= 1;  // a significant top word
+        const auto changed = [&](size_t at) {
+            Bytes c = a;
+            c[at] ^= 0x10;
+            return c;
+        };
+        const Bytes twins[] = {a,
+                               a + Bytes(4, '\0'),
+                               a + Bytes(12, '\0'),
+                               a + "\x7f",
+                               a + Bytes("\0\0\0\0\x01\x02", 6),
+                               changed(0),
+                               changed(4 * words / 2),
+                               changed(4 * words - 1),
+                               a.substr(0, 4 * words - 4)};
+        for (const Bytes& b : twins) {
+            Bytes r;
+            const int32_t r0 = 0, r1 = 1, r2 = 2;
+            z_Mul(a, b, r);
+            ASSERT_EQ(r, product_of(a, b)) << words << " words, " << b.size() << " bytes";
+            z_Mul(b, a, r);
+            ASSERT_EQ(r, product_of(a, b)) << words << " words, " << b.size() << " bytes";
+            put(0, a);
+            put(1, b);
+            ASSERT_EQ(ZP_MUL(&r0, &r1, &r2), 0);
+            ASSERT_EQ(get(2), product_of(a, b)) << words << " words, " << b.size() << " bytes";
+        }
+    }
+}
+
 // A product of a few tens of megabytes: exercises the deepest recursion.
 TEST(Mul, HugeOperands) {
     OperandSource src(test_seed());
