@@ -42,10 +42,14 @@ inline limb_t big_quotient(dlimb_t d, dlimb_t y) noexcept {
 #endif
 }
 
-// d := d mod y, returns d div y (below 2^(w-1)), for d >= y > 0. Small
-// quotients, the common case (Gauss-Kuzmin: 1 to 3 in two cases of three),
-// by subtraction.
-inline limb_t div_small(dlimb_t& d, dlimb_t y) noexcept {
+// The quotient of a large case of div_small: a single division on one limb.
+inline limb_t big_quotient(limb_t d, limb_t y) noexcept { return d / y; }
+
+// d := d mod y, returns d div y, for d >= y > 0, on two-limb values (the
+// quotient then below 2^(w-1)) or single limbs. Small quotients, the common
+// case (Gauss-Kuzmin: 1 to 3 in two cases of three), by subtraction.
+template <class Word>
+inline limb_t div_small(Word& d, Word y) noexcept {
     if ((d >> 3) < y) {
         limb_t q = 1;
         d -= y;
@@ -56,23 +60,7 @@ inline limb_t div_small(dlimb_t& d, dlimb_t y) noexcept {
         return q;
     }
     const limb_t q = big_quotient(d, y);
-    d -= dlimb_t(q) * y;
-    return q;
-}
-
-// d := d mod y, returns d div y, for single limbs d >= y > 0.
-inline limb_t div_small_1(limb_t& d, limb_t y) noexcept {
-    if ((d >> 3) < y) {
-        limb_t q = 1;
-        d -= y;
-        while (d >= y) {
-            d -= y;
-            ++q;
-        }
-        return q;
-    }
-    const limb_t q = d / y;
-    d -= q * y;
+    d -= Word(q) * y;
     return q;
 }
 
@@ -212,14 +200,14 @@ bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
         if (a >= b) {
             if (a - b < T1) break;
             limb_t d = a - T1;
-            const limb_t t = div_small_1(d, b);
+            const limb_t t = div_small(d, b);
             a = d + T1;
             q1 += t * p1;
             s1 += t * r1;
         } else {
             if (b - a < T1) break;
             limb_t d = b - T1;
-            const limb_t t = div_small_1(d, a);
+            const limb_t t = div_small(d, a);
             b = d + T1;
             p1 += t * q1;
             r1 += t * s1;
