@@ -158,12 +158,12 @@ void sqr(limb_t* r, const limb_t* a, size_t n, limb_t* scratch);
 
 // Number-theoretic-transform product (mul_ntt.cpp), at any size where
 // ntt_fits(an, bn): r := a * b (an + bn limbs), or r := a * a when b is null
-// (then bn is ignored); r overlaps no input. Scratch: 4 n + 3 C 64-bit
-// words (3 n + 3 C for squares), C the product's coefficient count (its
-// size in 64-bit words) and n the transform length, at most 1.6 C (and at
-// most C where the product takes a length-n and a short convolution); at
-// most 9.4 times the product's size. ntt_length(an, bn) is the power of two at or
-// above C.
+// (then bn is ignored); r overlaps no input. Scratch: 4 n + 2 C 64-bit
+// words (3 n + 2 C for squares; one C more where the product takes a
+// length-n and a short convolution), C the product's coefficient count (at
+// most its size in 64-bit words) and n the transform length, below 2 C
+// (at most C with the short convolution): below 10 times the product's
+// size. ntt_length(an, bn) is that n.
 bool ntt_fits(size_t an, size_t bn) noexcept;
 size_t ntt_length(size_t an, size_t bn) noexcept;
 void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);

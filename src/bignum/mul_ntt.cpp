@@ -1,14 +1,14 @@
 // Huge products by number-theoretic transform over three word-size primes.
 //
-// The operands are cut into 64-bit coefficients (one 64-bit limb, or two
-// 32-bit ones) and their cyclic convolution of length N = 2^k at or above
-// the product's coefficient count (or of length N/2 and a short one for the
-// top coefficients, see Plan) is computed modulo three primes p = c 2^46 + 1
-// between 2^61 and 2^62. Every coefficient of the product of the
-// polynomials is below min(an, bn) 2^128 < p1 p2 p3 (about 2^184, an and bn
-// counted in coefficients here), so the Chinese remainder
-// theorem (Garner's form) gives it exactly; the coefficients, three words
-// each, are then added at their word offsets.
+// The operands are cut into coefficients of b bits, 64 <= b < 128 (see
+// Plan: 64, or wider where that makes the transform shorter), and their
+// cyclic convolution of length N = 2^k at or above the product's coefficient
+// count (or of length N/2 and a short one for the top coefficients) is
+// computed modulo three primes p = c 2^k + 1 between 2^61 and 2^62. Every
+// coefficient of the product of the polynomials is below min(an, bn) 2^2b
+// <= 2^185 < p1 p2 p3 (an and bn counted in coefficients here), so the
+// Chinese remainder theorem (Garner's form) gives it exactly; the
+// coefficients, three words each, are then added at their bit offsets.
 //
 // Per prime: forward transforms by decimation in frequency (natural order
 // in, bit-reversed out), the pointwise product, and the inverse by decimation
@@ -72,14 +72,14 @@ struct Prime {
     u64 generator;  // a primitive root mod p
 };
 
-// p = c 2^46 + 1 with 2^61 < p < 2^62; 2^46 divides p - 1, far beyond any
-// transform length an address space allows.
+// p = c 2^k + 1 with 2^61 < p < 2^62 and k = 46, 41, 42: 2^41 divides
+// every p - 1, far beyond any transform length an address space allows.
 constexpr std::array<Prime, 3> kPrimes{{
     {0x3fffc00000000001, 11},
     {0x3fffbe0000000001, 3},
     {0x3fff840000000001, 19},
 }};
-constexpr unsigned kTwoAdicity = 46;
+constexpr unsigned kTwoAdicity = 41;
 
 // Arithmetic modulo one prime p, Montgomery radix R = 2^64.
 struct Field {
@@ -314,33 +314,65 @@ void make_twiddles(const Field& f, u64 generator, size_t n, u64* w) noexcept {
     w[1] = 0;
 }
 
-// Limbs per 64-bit coefficient: 1, or 2 with 32-bit limbs.
-constexpr size_t kLimbsPerCoeff = 64 / kLimbBits;
+// ---- Coefficients ----------------------------------------------------------------
 
-// Number of 64-bit coefficients of an operand of `count` limbs.
-constexpr size_t coeffs_of(size_t count) noexcept { return (count + kLimbsPerCoeff - 1) / kLimbsPerCoeff; }
+// Limbs per 64-bit word: 1, or 2 with 32-bit limbs.
+constexpr size_t kLimbsPerWord = 64 / kLimbBits;
 
-// t[0 .. len) := coefficients first, first + 1, ... of a mod p (in [0, 2p)),
-// zero-padded.
-// With a twiddle-style pair `scale` (c, floor(c 2^64 / p)), each coefficient
-// is multiplied by c on the way (Shoup's product takes any word).
+// Number of 64-bit words of `count` limbs.
+constexpr size_t words_of(size_t count) noexcept { return (count + kLimbsPerWord - 1) / kLimbsPerWord; }
+
+// Number of `bits`-bit coefficients of an operand of `count` limbs.
+constexpr size_t coeffs_of(size_t count, unsigned bits) noexcept {
+    return static_cast<size_t>((uint64_t(count) * kLimbBits + bits - 1) / bits);
+}
+
+// Every coefficient of the product stays below min(acn, bcn) 2^(2 bits),
+// which must stay below 2^kBoundBits < p1 p2 p3 (about 2^185.99).
+constexpr unsigned kBoundBits = 185;
+
+// An operand as 64-bit words, zero above its limbs.
+struct Words {
+    const limb_t* a;
+    size_t an;
+    u64 operator[](size_t k) const noexcept {
+        if constexpr (kLimbsPerWord == 1) {
+            return k < an ? a[k] : 0;
+        } else {
+            const size_t i = 2 * k;
+            return i < an ? u64(a[i]) | (i + 1 < an ? u64(a[i + 1]) << 32 : 0) : 0;
+        }
+    }
+};
+
+// The Shoup pair (v, floor(v 2^64 / p)) of v in [0, p) (see Transform),
+// the quotient as in make_twiddles.
+std::array<u64, 2> shoup_pair(const Field& f, u64 v) noexcept { return {v, (0 - f.to_mont(v)) * f.pinv}; }
+
+// t[0 .. len) := c times the `bits`-bit coefficients first, first + 1, ...
+// of a, mod p in [0, 2p), zero-padded; c comes as its Shoup pair `scale`.
 // Returns whether the upper half t[len/2 .. len) is zero (then left unset),
 // for lengths from 4, where the forward transform need not read it.
-bool load(const Field& f, u64* t, size_t len, const limb_t* a, size_t an, size_t first,
-          const u64* scale = nullptr) noexcept {
-    const size_t count = coeffs_of(an) - first;
-    auto coeff = [&](size_t i) -> u64 {
-        if constexpr (kLimbsPerCoeff == 1) {
-            return a[first + i];
-        } else {
-            const size_t k = 2 * (first + i);
-            return u64(a[k]) | (k + 1 < an ? u64(a[k + 1]) << 32 : 0);
-        }
-    };
-    if (scale != nullptr) {
-        for (size_t i = 0; i < count; ++i) t[i] = Transform::mulw(coeff(i), scale, f.p);
+bool load(const Field& f, u64* t, size_t len, const limb_t* a, size_t an, unsigned bits, size_t first,
+          const u64* scale) noexcept {
+    const size_t count = coeffs_of(an, bits) - first;
+    const Words x{a, an};
+    if (bits == 64) {
+        for (size_t i = 0; i < count; ++i) t[i] = Transform::mulw(x[first + i], scale, f.p);
     } else {
-        for (size_t i = 0; i < count; ++i) t[i] = f.full(coeff(i));
+        // lo + hi 2^64 times c: hi takes the pair of c 2^64 mod p.
+        const std::array<u64, 2> high = shoup_pair(f, f.to_mont(scale[0]));
+        const u64 hi_mask = (u64(1) << (bits - 64)) - 1;
+        for (size_t i = 0; i < count; ++i) {
+            const uint64_t pos = uint64_t(first + i) * bits;
+            const size_t k = static_cast<size_t>(pos / 64);
+            const unsigned sh = pos % 64;
+            const u64 w0 = x[k], w1 = x[k + 1];
+            const u64 lo = sh == 0 ? w0 : w0 >> sh | w1 << (64 - sh);
+            const u64 hi = (sh == 0 ? w1 : w1 >> sh | x[k + 2] << (64 - sh)) & hi_mask;
+            const u64 v = Transform::mulw(lo, scale, f.p) + Transform::mulw(hi, high.data(), f.p);
+            t[i] = v >= f.p2 ? v - f.p2 : v;
+        }
     }
     const bool upper_zero = len >= 4 && count <= len / 2;  // see Transform::forward
     std::fill(t + count, t + (upper_zero ? len / 2 : len), u64(0));
@@ -354,17 +386,19 @@ struct Part {
 };
 
 // out[0 .. outn) := the cyclic convolution of length len (a power of two
-// up to the transform's N) of the parts a and b (b.a null: a squared),
-// mod p in [0, p). out may be ta.
-void cyclic(const Transform& tr, size_t len, Part a, Part b, u64* ta, u64* tb, u64* out, size_t outn) {
+// up to the transform's N) of the `bits`-bit coefficients of the parts a and
+// b (b.a null: a squared), mod p in [0, p). out may be ta.
+void cyclic(const Transform& tr, size_t len, unsigned bits, Part a, Part b, u64* ta, u64* tb, u64* out,
+            size_t outn) {
     const Field& f = tr.f;
+    const std::array<u64, 2> one = shoup_pair(f, 1);
     // R/len mod p: the Montgomery form of 1/len, and the plain value
     // that, taken into one operand, makes mont(x, y) = x y / len.
     const u64 inv_len = f.mont_pow(f.to_mont((f.p + 1) / 2), std::countr_zero(len));
     if (b.a != nullptr) {
-        const u64 scale[2] = {inv_len, (0 - f.to_mont(inv_len)) * f.pinv};  // see make_twiddles
-        tr.forward(ta, len, load(f, ta, len, a.a, a.an, a.first, scale));
-        tr.forward(tb, len, load(f, tb, len, b.a, b.an, b.first));
+        const std::array<u64, 2> scale = shoup_pair(f, inv_len);
+        tr.forward(ta, len, load(f, ta, len, a.a, a.an, bits, a.first, scale.data()));
+        tr.forward(tb, len, load(f, tb, len, b.a, b.an, bits, b.first, one.data()));
         for (size_t i = 0; i < len; ++i) ta[i] = f.mont(ta[i], tb[i]);
     } else if (len >= 8) {
         // A square takes the scale c with c^2 = R/len = 2^(64 - k) into its
@@ -378,13 +412,13 @@ void cyclic(const Transform& tr, size_t len, Part a, Part b, u64* ta, u64* tb, u
             const u64 root2 = z >= z3 ? z - z3 : z + f.p - z3;
             c = f.reduce(f.mont(f.mont_mul(f.to_mont(c), f.to_mont(root2)), 1));
         }
-        const u64 scale[2] = {c, (0 - f.to_mont(c)) * f.pinv};
-        tr.forward(ta, len, load(f, ta, len, a.a, a.an, a.first, scale));
+        const std::array<u64, 2> scale = shoup_pair(f, c);
+        tr.forward(ta, len, load(f, ta, len, a.a, a.an, bits, a.first, scale.data()));
         for (size_t i = 0; i < len; ++i) ta[i] = f.mont(ta[i], ta[i]);
     } else {
         // mont(mont(x, x), k) = x^2 / len with k = 1/len R^2 (Montgomery form).
         const u64 k = f.mont_mul(inv_len, f.r2);
-        tr.forward(ta, len, load(f, ta, len, a.a, a.an, a.first));
+        tr.forward(ta, len, load(f, ta, len, a.a, a.an, bits, a.first, one.data()));
         for (size_t i = 0; i < len; ++i) ta[i] = f.mont(f.mont(ta[i], ta[i]), k);
     }
     tr.inverse(ta, len);
@@ -394,19 +428,33 @@ void cyclic(const Transform& tr, size_t len, Part a, Part b, u64* ta, u64* tb, u
     }
 }
 
-// How a product of acn x bcn coefficients (cn = acn + bcn - 1 of them) is
-// convolved. Plainly: one cyclic convolution of length bit_ceil(cn). When cn
-// is a little above a power of two M and both operands fit M words, a
-// length-M convolution gives c[k] + c[k + M] for k < L = cn - M and c[k]
-// above; the top coefficients c[M .. cn) come only from the top L
-// coefficients of each operand (indices from i0 and j0), whose product, by a
-// convolution of length h >= 2L - 1 at most M/2, is subtracted out. That
-// costs 1.5 M-length transforms instead of 2.
+// How a product is convolved: the coefficient width and the lengths.
+// Plainly: acn x bcn coefficients of 64 bits, cn = acn + bcn - 1 of the
+// product, one cyclic convolution of length bit_ceil(cn). When cn is a
+// little above a power of two M and both operands fit M words, a length-M
+// convolution gives c[k] + c[k + M] for k < L = cn - M and c[k] above; the
+// top coefficients c[M .. cn) come only from the top L coefficients of each
+// operand (indices from i0 and j0), whose product, by a convolution of
+// length h >= 2L - 1 at most M/2, is subtracted out. That costs 1.5
+// M-length transforms instead of 2. Wider coefficients (up to the bound of
+// the primes) make fewer of them: the plan taken is the one of the least
+// transform length n + h, with the narrowest coefficients among those.
 struct Plan {
+    unsigned bits;
     size_t acn, bcn, cn, n, h, i0, j0;
 
     static Plan make(size_t an, size_t bn) noexcept {
-        Plan s{coeffs_of(an), coeffs_of(bn), 0, 0, 0, 0, 0};
+        Plan best = shaped(an, bn, 64);
+        for (unsigned bits = 65; bits < 128; ++bits) {
+            const Plan s = shaped(an, bn, bits);
+            if (2 * bits + std::bit_width(std::min(s.acn, s.bcn)) > kBoundBits) break;
+            if (s.n + s.h < best.n + best.h) best = s;
+        }
+        return best;
+    }
+
+    static Plan shaped(size_t an, size_t bn, unsigned bits) noexcept {
+        Plan s{bits, coeffs_of(an, bits), coeffs_of(bn, bits), 0, 0, 0, 0, 0};
         s.cn = s.acn + s.bcn - 1;
         s.n = std::bit_ceil(s.cn);
         const size_t m = s.n / 2;
@@ -426,7 +474,7 @@ struct Plan {
 
 // The residues mod p of the cn coefficients of the product of a and b (or
 // of a squared when b is null) into out[0 .. cn), in [0, p). ta and tb hold
-// plan.n words, w 2 plan.n.
+// plan.n words, w 2 plan.n; out may be ta when plan.h is 0.
 void residues(const Prime& prime, const Plan& plan, const limb_t* a, size_t an, const limb_t* b, size_t bn,
               u64* ta, u64* tb, u64* w, u64* out) {
     const Field f(prime.p);
@@ -434,14 +482,14 @@ void residues(const Prime& prime, const Plan& plan, const limb_t* a, size_t an, 
     make_twiddles(f, prime.generator, n, w);
     const Transform tr{f, w};
     if (plan.h == 0) {
-        cyclic(tr, n, {a, an, 0}, {b, bn, 0}, ta, tb, out, plan.cn);
+        cyclic(tr, n, plan.bits, {a, an, 0}, {b, bn, 0}, ta, tb, out, plan.cn);
         return;
     }
     const size_t l = plan.cn - n;
     // Top part: its coefficient t is c[i0 + j0 + t] = c[n + t - (l - 1)].
-    cyclic(tr, plan.h, {a, an, plan.i0}, {b, bn, plan.j0}, ta, tb, ta, 2 * l - 1);
+    cyclic(tr, plan.h, plan.bits, {a, an, plan.i0}, {b, bn, plan.j0}, ta, tb, ta, 2 * l - 1);
     std::copy(ta + l - 1, ta + 2 * l - 1, out + n);
-    cyclic(tr, n, {a, an, 0}, {b, bn, 0}, ta, tb, out, n);
+    cyclic(tr, n, plan.bits, {a, an, 0}, {b, bn, 0}, ta, tb, out, n);
     for (size_t k = 0; k < l; ++k) {
         const u64 z = out[k], c = out[k + n];
         out[k] = z >= c ? z - c : z + f.p - c;
@@ -464,72 +512,83 @@ struct Crt {
     static u64 inverse(const Field& f, u64 x) noexcept { return f.mont_pow(f.to_mont(f.full(x)), f.p - 2); }
 };
 
-// r[0 .. rn) := sum of the coefficients c[i] B^i (64-bit B) given by their
+// r[0 .. rn) := sum of the coefficients c[i] 2^(i bits) given by their
 // residues; r is 64-bit words (limb pairs in 32-bit builds).
-void recombine(const u64* r1, const u64* r2, const u64* r3, size_t cn, limb_t* r, size_t rn) noexcept {
+void recombine(const u64* r1, const u64* r2, const u64* r3, size_t cn, unsigned bits, limb_t* r,
+               size_t rn) noexcept {
     const Crt c;
     const u64 p1 = kPrimes[0].p, p2 = kPrimes[1].p, p3 = kPrimes[2].p;
-    u64 acc0 = 0, acc1 = 0, acc2 = 0;  // pending sum at word i, i + 1, i + 2
+    const size_t words = words_of(rn);
     auto put = [&](size_t i, u64 word) {
-        if constexpr (kLimbsPerCoeff == 1) {
-            r[i] = word;
+        if constexpr (kLimbsPerWord == 1) {
+            if (i < words) r[i] = word;
         } else {
             if (2 * i < rn) r[2 * i] = static_cast<limb_t>(word);
             if (2 * i + 1 < rn) r[2 * i + 1] = static_cast<limb_t>(word >> 32);
         }
     };
-    const size_t words = coeffs_of(rn);
-    for (size_t i = 0; i < words; ++i) {
-        if (i < cn) {
-            const u64 x1 = r1[i];
-            const u64 x1_2 = x1 >= p2 ? x1 - p2 : x1;  // p1 < 2 p2
-            const u64 x1_3 = x1 >= p3 ? x1 - p3 : x1;
-            const u64 d2 = r2[i] >= x1_2 ? r2[i] - x1_2 : r2[i] + p2 - x1_2;
-            const u64 x2 = c.f2.mont_mul(d2, c.inv_p1_2);
-            const u64 d3 = r3[i] >= x1_3 ? r3[i] - x1_3 : r3[i] + p3 - x1_3;
-            const u64 y3 = c.f3.mont_mul(d3, c.inv_p1_3);
-            const u64 x2_3 = x2 >= p3 ? x2 - p3 : x2;
-            const u64 e3 = y3 >= x2_3 ? y3 - x2_3 : y3 + p3 - x2_3;
-            const u64 x3 = c.f3.mont_mul(e3, c.inv_p2_3);
-            // u = x2 + p2 x3 (two words), v = x1 + p1 u (three words)
-            u64 u0, u1;
-            mul_wide(p2, x3, u0, u1);
-            u0 += x2;
-            u1 += u0 < x2;
-            u64 v0, v1, t0, v2;
-            mul_wide(p1, u0, v0, v1);
-            mul_wide(p1, u1, t0, v2);
-            v1 += t0;
-            v2 += v1 < t0;
-            v0 += x1;
-            const u64 c0 = v0 < x1;
-            v1 += c0;
-            v2 += v1 < c0;
-            // acc += v
-            acc0 += v0;
-            u64 carry = acc0 < v0;
-            acc1 += carry;
-            carry = acc1 < carry;
-            acc1 += v1;
-            carry += acc1 < v1;
-            acc2 += v2 + carry;  // the sum stays below 2^192
+    // acc: the sum of the coefficients so far, from word `base` up. The
+    // coefficients are below 2^185 and 2^64 or more apart, the latest less
+    // than 64 bits above word base, so acc stays below 2^250: four words.
+    std::array<u64, 4> acc{};
+    size_t base = 0;
+    auto advance = [&] {
+        put(base++, acc[0]);
+        acc = {acc[1], acc[2], acc[3], 0};
+    };
+    for (size_t i = 0; i < cn; ++i) {
+        const u64 x1 = r1[i];
+        const u64 x1_2 = x1 >= p2 ? x1 - p2 : x1;  // p1 < 2 p2
+        const u64 x1_3 = x1 >= p3 ? x1 - p3 : x1;
+        const u64 d2 = r2[i] >= x1_2 ? r2[i] - x1_2 : r2[i] + p2 - x1_2;
+        const u64 x2 = c.f2.mont_mul(d2, c.inv_p1_2);
+        const u64 d3 = r3[i] >= x1_3 ? r3[i] - x1_3 : r3[i] + p3 - x1_3;
+        const u64 y3 = c.f3.mont_mul(d3, c.inv_p1_3);
+        const u64 x2_3 = x2 >= p3 ? x2 - p3 : x2;
+        const u64 e3 = y3 >= x2_3 ? y3 - x2_3 : y3 + p3 - x2_3;
+        const u64 x3 = c.f3.mont_mul(e3, c.inv_p2_3);
+        // u = x2 + p2 x3 (two words), v = x1 + p1 u (three words)
+        u64 u0, u1;
+        mul_wide(p2, x3, u0, u1);
+        u0 += x2;
+        u1 += u0 < x2;
+        u64 v0, v1, t0, v2;
+        mul_wide(p1, u0, v0, v1);
+        mul_wide(p1, u1, t0, v2);
+        v1 += t0;
+        v2 += v1 < t0;
+        v0 += x1;
+        const u64 c0 = v0 < x1;
+        v1 += c0;
+        v2 += v1 < c0;
+        // acc += v shifted to bit i bits
+        const uint64_t pos = uint64_t(i) * bits;
+        while (base < pos / 64) advance();
+        const unsigned sh = pos % 64;
+        const std::array<u64, 4> v = sh == 0
+                                         ? std::array<u64, 4>{v0, v1, v2, 0}
+                                         : std::array<u64, 4>{v0 << sh, v1 << sh | v0 >> (64 - sh),
+                                                              v2 << sh | v1 >> (64 - sh), v2 >> (64 - sh)};
+        u64 carry = 0;
+        for (size_t t = 0; t < 4; ++t) {
+            const u64 x = acc[t] + v[t];
+            const u64 c1 = x < v[t];
+            acc[t] = x + carry;
+            carry = c1 + (acc[t] < carry);
         }
-        put(i, acc0);
-        acc0 = acc1;
-        acc1 = acc2;
-        acc2 = 0;
     }
+    while (base < words) advance();
 }
 
 }  // namespace
 
-size_t ntt_length(size_t an, size_t bn) noexcept { return std::bit_ceil(coeffs_of(an) + coeffs_of(bn) - 1); }
+size_t ntt_length(size_t an, size_t bn) noexcept { return Plan::make(an, bn).n; }
 
 bool ntt_fits(size_t an, size_t bn) noexcept {
     // The transform length must divide p - 1 and stay addressable with room
-    // for its arrays; the coefficient bound min(an, bn) 2^128 < p1 p2 p3
-    // holds far beyond that.
-    const size_t cn = coeffs_of(an) + coeffs_of(bn);
+    // for its arrays; the coefficient bound min(an, bn) 2^128 < p1 p2 p3 of
+    // 64-bit coefficients holds far beyond that.
+    const size_t cn = words_of(an) + words_of(bn);
     return cn <= (size_t(1) << std::min<unsigned>(kTwoAdicity, sizeof(size_t) * 8 - 6));
 }
 
@@ -539,18 +598,21 @@ void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) 
     if (square) bn = an;
     const Plan plan = Plan::make(an, bn);
     const size_t n = plan.n, cn = plan.cn;
-    // ta, tb (not for squares), w, and the residues of the three primes.
+    // ta, tb (not for squares), w, and the residues of the three primes; those
+    // of the last prime stay in ta when one convolution gives them.
     // The arrays start kSkew words apart from power-of-two distances, so
     // the streams of a pass do not all fall into the same cache sets.
     constexpr size_t kSkew = 24;
-    const size_t words = n + (square ? 0 : n + kSkew) + kSkew + 2 * n + 3 * cn;
+    const size_t kept = plan.h == 0 ? 2 : 3;
+    const size_t words = n + (square ? 0 : n + kSkew) + kSkew + 2 * n + kept * cn;
     const auto block = std::make_unique_for_overwrite<u64[]>(words);
     u64* const ta = block.get();
     u64* const tb = square ? nullptr : ta + n + kSkew;
     u64* const w = (square ? ta + n : tb + n) + kSkew;
     u64* const res = w + 2 * n;
-    for (size_t i = 0; i < 3; ++i) residues(kPrimes[i], plan, a, an, b, bn, ta, tb, w, res + i * cn);
-    recombine(res, res + cn, res + 2 * cn, cn, r, an + bn);
+    u64* const out[3] = {res, res + cn, kept == 2 ? ta : res + 2 * cn};
+    for (size_t i = 0; i < 3; ++i) residues(kPrimes[i], plan, a, an, b, bn, ta, tb, w, out[i]);
+    recombine(out[0], out[1], out[2], cn, plan.bits, r, an + bn);
 }
 
 }  // namespace zelph::limbs

@@ -134,10 +134,14 @@ TEST(MulNtt, SmallAndRaggedShapes) {
             }
             check_ntt_sqr(make(src, an, kind));
         }
-        // In 64-bit coefficients. A little above a power of two M, with both
+        // In 64-bit words. A little above a power of two M, with both
         // operands within M, the top coefficients come from a second, shorter
         // convolution: 257 x 257 (one of them), 258 x 256, 300 x 240, 320 x
         // 320 (the longest such); 321 x 321 and 600 x 100 take one long one.
+        // Wider coefficients where they shorten the transform: 1100 x 1000
+        // (66 bits), 2600 x 2600 (82 bits, half the length), 2000 x 1200 (80
+        // bits and the short convolution); the small shapes above go up to
+        // the widest the primes allow (92 bits at 23 x 1).
         for (const auto& [ac, bc] : {std::pair<size_t, size_t>{513, 1},
                                      {129, 127},
                                      {128, 128},
@@ -147,7 +151,10 @@ TEST(MulNtt, SmallAndRaggedShapes) {
                                      {300, 240},
                                      {320, 320},
                                      {321, 321},
-                                     {600, 100}}) {
+                                     {600, 100},
+                                     {1100, 1000},
+                                     {2600, 2600},
+                                     {2000, 1200}}) {
             constexpr size_t per = 64 / kLimbBits;
             for (size_t odd = 0; odd < per; ++odd) {  // half a coefficient on top
                 const size_t an = ac * per - odd, bn = bc * per - odd;
@@ -191,11 +198,17 @@ TEST(MulNtt, AroundTheThreshold) {
 
 TEST(MulNtt, MillionsOfBits) {
     // Full carries through the recombination (all-ones squared), and random
-    // operands across transform lengths 2^16 .. 2^17 words.
+    // operands across transform lengths 2^16 .. 2^18.
     OperandSource src(test_seed());
     const size_t n = (size_t(1) << 22) / kLimbBits;  // 2^22 bits
     check_sqr(make(src, n, Kind::ones));
     check_mul(make(src, n, Kind::ones), make(src, n - 1, Kind::ones));
     check_mul(make(src, n + 1, Kind::random), make(src, n / 3, Kind::random));
     check_sqr(make(src, 3 * n / 4, Kind::sparse));
+    // 10^7 bits: 77-bit coefficients in one transform of 2^18, and 3 2^20
+    // bits: 77-bit ones with the short convolution.
+    const size_t m = 10000000 / kLimbBits;
+    check_sqr(make(src, m, Kind::ones));
+    check_mul(make(src, m, Kind::random), make(src, m - 1, Kind::ones));
+    check_mul(make(src, 3 * n / 4, Kind::ones), make(src, 3 * n / 4, Kind::random));
 }
