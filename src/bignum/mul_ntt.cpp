@@ -72,14 +72,15 @@ struct Prime {
     u64 generator;  // a primitive root mod p
 };
 
-// p = c 2^k + 1 with 2^61 < p < 2^62 and k = 46, 41, 42: 2^41 divides
-// every p - 1, far beyond any transform length an address space allows.
+// p = c 2^k + 1 with 2^61 < p < 2^62, k = 46, 42, 42 and c divisible by 3:
+// 3 2^42 divides every p - 1, far beyond any transform length an address
+// space allows.
 constexpr std::array<Prime, 3> kPrimes{{
     {0x3fffc00000000001, 11},
-    {0x3fffbe0000000001, 3},
+    {0x3fff540000000001, 5},
     {0x3fff840000000001, 19},
 }};
-constexpr unsigned kTwoAdicity = 41;
+constexpr unsigned kTwoAdicity = 42;
 
 // Arithmetic modulo one prime p, Montgomery radix R = 2^64.
 struct Field {
@@ -137,9 +138,14 @@ constexpr size_t kBlockWords = size_t(1) << 12;
 // pass reads the twiddles of its levels in order, whatever the block size.
 // Each entry is the pair (w, floor(w 2^64 / p)) for Shoup's product, which
 // takes one widening multiplication where Montgomery's takes two.
+//
+// Lengths 3M (M a power of two) take one radix-3 stage on top, with the
+// powers rho^k (k < 3M) of a root of order 3M, and the power-of-two
+// transforms of length M on the thirds.
 struct Transform {
     Field f;
-    const u64* w;  // N pairs, the first unused
+    const u64* w;   // N pairs (M pairs for a length 3M), the first unused
+    const u64* r3;  // length 3M: the pairs of rho^k, k < 3M; else null
 
     // x w mod p in [0, 2p) for any word x, w the twiddle pair e (Shoup,
     // "NTL: a library for doing number theory"; Harvey 2014, Algorithm 2).
@@ -188,7 +194,28 @@ struct Transform {
             for (size_t s = 0; s < len; s += m) dit4(a + s, m / 4);
     }
 
+    // Length 3M: the radix-3 stage (decimation in frequency), then the
+    // thirds; values in [0, 2p). With `top_zero` the top third is zero and
+    // is not read.
+    void forward3(u64* a, size_t m, bool top_zero) const noexcept {
+        if (top_zero) {
+            dif3<true>(a, m);
+        } else {
+            dif3(a, m);
+        }
+        for (size_t i = 0; i < 3; ++i) forward(a + i * m, m);
+    }
+    // Its inverse (without the 1/N): [0, 4p) in and out.
+    void inverse3(u64* a, size_t m) const noexcept {
+        for (size_t i = 0; i < 3; ++i) inverse(a + i * m, m);
+        dit3(a, m);
+    }
+
 private:
+    template <bool kTopZero = false>
+    void dif3(u64* a, size_t m) const noexcept;
+    void dit3(u64* a, size_t m) const noexcept;
+
     // Last forward stage of length 2: (x, y) -> (x + y, x - y), in [0, 2p).
     void add_sub_2p(u64* a) const noexcept {
         const u64 p2 = f.p2, x = a[0], y = a[1];
@@ -292,6 +319,68 @@ private:
     }
 };
 
+// The radix-3 stage of a length 3M: for each j < M, with w = omega = rho^M
+// of order 3, (x0, x1, x2) at j, j + M, j + 2M becomes
+//   x0 + x1 + x2, (x0 - x2 + w (x1 - x2)) rho^j, (x0 - x1 - w (x1 - x2)) rho^2j
+// (w^2 = -1 - w), the three sums of the length-3 transform; each third is
+// then a length-M transform of its own. Inputs and outputs in [0, 2p).
+template <bool kTopZero>
+void Transform::dif3(u64* a, size_t m) const noexcept {
+    const u64 p = f.p, p2 = f.p2;
+    const u64* const r = r3;
+    const u64* const omega = r + 2 * m;
+    u64* const a1 = a + m;
+    u64* const a2 = a + 2 * m;
+    auto low = [p2](u64 x) { return x >= p2 ? x - p2 : x; };
+    for (size_t j = 0; j < m; ++j) {
+        const u64 x0 = a[j], x1 = a1[j], x2 = kTopZero ? 0 : a2[j];
+        const u64 t = mulw(x1 - x2 + p2, omega, p);
+        a[j] = low(low(x0 + x1) + x2);
+        a1[j] = mulw(low(x0 - x2 + p2) + t, r + 2 * j, p);
+        a2[j] = mulw(low(x0 - x1 + p2) - t + p2, r + 4 * j, p);
+    }
+}
+
+// Its inverse (up to the factor 3): with u = w^-1 = rho^2M and z0 = x0,
+// z1 = x1 rho^-j, z2 = x2 rho^-2j,
+//   z0 + z1 + z2, z0 - z2 + u (z1 - z2), z0 - z1 - u (z1 - z2),
+// rho^-k = rho^(3M - k). Inputs and outputs in [0, 4p).
+void Transform::dit3(u64* a, size_t m) const noexcept {
+    const u64 p = f.p, p2 = f.p2;
+    const u64* const r = r3;
+    const u64* const u = r + 4 * m;
+    const size_t n = 3 * m;
+    u64* const a1 = a + m;
+    u64* const a2 = a + 2 * m;
+    auto low = [p2](u64 x) { return x >= p2 ? x - p2 : x; };
+    for (size_t j = 0; j < m; ++j) {
+        const u64 z0 = low(a[j]);
+        const u64 z1 = j == 0 ? low(a1[j]) : mulw(a1[j], r + 2 * (n - j), p);
+        const u64 z2 = j == 0 ? low(a2[j]) : mulw(a2[j], r + 2 * (n - 2 * j), p);
+        const u64 t = mulw(z1 - z2 + p2, u, p);
+        a[j] = low(z0 + z1) + z2;
+        a1[j] = low(z0 - z2 + p2) + t;
+        a2[j] = low(z0 - z1 + p2) - t + p2;
+    }
+}
+
+// out[2k], out[2k + 1] := the Shoup pair of x^k (x in Montgomery form) for
+// k < count. Eight chains of multiplications by x^8 side by side, so they
+// overlap instead of waiting for one another.
+void powers(const Field& f, u64 x, size_t count, u64* out) noexcept {
+    constexpr size_t kWays = 8;
+    std::array<u64, kWays> y;
+    y[0] = f.r1;
+    for (size_t i = 1; i < kWays; ++i) y[i] = f.mont_mul(y[i - 1], x);
+    const u64 step = f.mont_mul(y[kWays - 1], x);
+    for (size_t k = 0; k < count; k += kWays)
+        for (size_t i = 0; i < kWays && k + i < count; ++i) {
+            out[2 * (k + i)] = f.reduce(f.mont(y[i], 1));
+            out[2 * (k + i) + 1] = (0 - y[i]) * f.pinv;
+            y[i] = f.mont_mul(y[i], step);
+        }
+}
+
 // The twiddle pairs of lengths 2 .. N for one prime into w[0 .. 2N) (see
 // Transform): the powers of a root of order N, then each level from every
 // other one of the level above (w_m^j = w_2m^(2j)). From the Montgomery
@@ -299,12 +388,7 @@ private:
 // division (-y) p^-1 mod 2^64.
 void make_twiddles(const Field& f, u64 generator, size_t n, u64* w) noexcept {
     const u64 g = f.to_mont(generator);
-    const u64 root = f.mont_pow(g, (f.p - 1) / n);  // order exactly N
-    u64 y = f.r1;
-    for (size_t j = 0; j < n / 2; ++j, y = f.mont_mul(y, root)) {
-        w[n + 2 * j] = f.reduce(f.mont(y, 1));
-        w[n + 2 * j + 1] = (0 - y) * f.pinv;
-    }
+    powers(f, f.mont_pow(g, (f.p - 1) / n), n / 2, w + n);  // a root of order exactly N
     for (size_t m = n / 2; m >= 2; m /= 2)
         for (size_t j = 0; j < m / 2; ++j) {
             w[m + 2 * j] = w[2 * m + 4 * j];
@@ -351,8 +435,9 @@ std::array<u64, 2> shoup_pair(const Field& f, u64 v) noexcept { return {v, (0 - 
 
 // t[0 .. len) := c times the `bits`-bit coefficients first, first + 1, ...
 // of a, mod p in [0, 2p), zero-padded; c comes as its Shoup pair `scale`.
-// Returns whether the upper half t[len/2 .. len) is zero (then left unset),
-// for lengths from 4, where the forward transform need not read it.
+// Returns whether the top part the first pass of the forward transform
+// need not read is zero (then left unset): the upper half of a power-of-two
+// length from 4, the top third of a length 3M.
 bool load(const Field& f, u64* t, size_t len, const limb_t* a, size_t an, unsigned bits, size_t first,
           const u64* scale) noexcept {
     const size_t count = coeffs_of(an, bits) - first;
@@ -374,9 +459,11 @@ bool load(const Field& f, u64* t, size_t len, const limb_t* a, size_t an, unsign
             t[i] = v >= f.p2 ? v - f.p2 : v;
         }
     }
-    const bool upper_zero = len >= 4 && count <= len / 2;  // see Transform::forward
-    std::fill(t + count, t + (upper_zero ? len / 2 : len), u64(0));
-    return upper_zero;
+    const bool pow2 = std::has_single_bit(len);
+    const size_t top = pow2 ? len / 2 : len / 3 * 2;
+    const bool top_zero = (!pow2 || len >= 4) && count <= top;
+    std::fill(t + count, t + (top_zero ? top : len), u64(0));
+    return top_zero;
 }
 
 // One operand of a convolution: its limbs and the first coefficient taken.
@@ -386,34 +473,54 @@ struct Part {
 };
 
 // out[0 .. outn) := the cyclic convolution of length len (a power of two
-// up to the transform's N) of the `bits`-bit coefficients of the parts a and
-// b (b.a null: a squared), mod p in [0, p). out may be ta.
+// up to the transform's N, or the transform's length 3M) of the `bits`-bit
+// coefficients of the parts a and b (b.a null: a squared), mod p in [0, p).
+// out may be ta.
 void cyclic(const Transform& tr, size_t len, unsigned bits, Part a, Part b, u64* ta, u64* tb, u64* out,
             size_t outn) {
     const Field& f = tr.f;
+    const bool three = !std::has_single_bit(len);
+    const size_t m = three ? len / 3 : len;
+    auto forward = [&](u64* t, bool top_zero) {
+        if (three) {
+            tr.forward3(t, m, top_zero);
+        } else {
+            tr.forward(t, len, top_zero);
+        }
+    };
     const std::array<u64, 2> one = shoup_pair(f, 1);
     // R/len mod p: the Montgomery form of 1/len, and the plain value
-    // that, taken into one operand, makes mont(x, y) = x y / len.
-    const u64 inv_len = f.mont_pow(f.to_mont((f.p + 1) / 2), std::countr_zero(len));
+    // that, taken into one operand, makes mont(x, y) = x y / len. For 3M,
+    // 1/3 = (2p + 1)/3 since p = 1 mod 3.
+    u64 inv_len = f.mont_pow(f.to_mont((f.p + 1) / 2), std::countr_zero(m));
+    if (three) inv_len = f.mont_mul(inv_len, f.to_mont((2 * f.p + 1) / 3));
     if (b.a != nullptr) {
         const std::array<u64, 2> scale = shoup_pair(f, inv_len);
-        tr.forward(ta, len, load(f, ta, len, a.a, a.an, bits, a.first, scale.data()));
-        tr.forward(tb, len, load(f, tb, len, b.a, b.an, bits, b.first, one.data()));
+        forward(ta, load(f, ta, len, a.a, a.an, bits, a.first, scale.data()));
+        forward(tb, load(f, tb, len, b.a, b.an, bits, b.first, one.data()));
         for (size_t i = 0; i < len; ++i) ta[i] = f.mont(ta[i], tb[i]);
     } else if (len >= 8) {
         // A square takes the scale c with c^2 = R/len = 2^(64 - k) into its
         // operand: c = 2^((64 - k) / 2) for even k, and 2^((63 - k) / 2)
         // sqrt(2) for odd k, with sqrt(2) = z - z^3 for z of order 8
-        // ((z - z^3)^2 = z^2 + 2 - z^2 since z^4 = -1).
-        const unsigned k = std::countr_zero(len);
+        // ((z - z^3)^2 = z^2 + 2 - z^2 since z^4 = -1). For 3M, c takes
+        // sqrt(1/3) = i / (1 + 2 w) on top, i of order 4 and w of order 3
+        // (i^2 = -1, (1 + 2 w)^2 = 1 + 4 (w + w^2) = -3).
+        const unsigned k = std::countr_zero(m);
         u64 c = u64(1) << ((64 - k) / 2);
         if (k % 2 != 0) {
             const u64 z = tr.w[2 * 5], z3 = tr.w[2 * 7];  // w_8^1, w_8^3
             const u64 root2 = z >= z3 ? z - z3 : z + f.p - z3;
             c = f.reduce(f.mont(f.mont_mul(f.to_mont(c), f.to_mont(root2)), 1));
         }
+        if (three) {
+            const u64 i = tr.r3[2 * (3 * m / 4)], w = tr.r3[2 * m];
+            const u64 d = f.reduce(f.full(2 * w) + 1);
+            const u64 d_inv = f.mont_pow(f.to_mont(d), f.p - 2);
+            c = f.reduce(f.mont(f.mont_mul(f.mont_mul(f.to_mont(c), f.to_mont(i)), d_inv), 1));
+        }
         const std::array<u64, 2> scale = shoup_pair(f, c);
-        tr.forward(ta, len, load(f, ta, len, a.a, a.an, bits, a.first, scale.data()));
+        forward(ta, load(f, ta, len, a.a, a.an, bits, a.first, scale.data()));
         for (size_t i = 0; i < len; ++i) ta[i] = f.mont(ta[i], ta[i]);
     } else {
         // mont(mont(x, x), k) = x^2 / len with k = 1/len R^2 (Montgomery form).
@@ -421,7 +528,11 @@ void cyclic(const Transform& tr, size_t len, unsigned bits, Part a, Part b, u64*
         tr.forward(ta, len, load(f, ta, len, a.a, a.an, bits, a.first, one.data()));
         for (size_t i = 0; i < len; ++i) ta[i] = f.mont(f.mont(ta[i], ta[i]), k);
     }
-    tr.inverse(ta, len);
+    if (three) {
+        tr.inverse3(ta, m);
+    } else {
+        tr.inverse(ta, len);
+    }
     for (size_t i = 0; i < outn; ++i) {
         const u64 x = ta[i];
         out[i] = f.reduce(x >= f.p2 ? x - f.p2 : x);
@@ -436,9 +547,13 @@ void cyclic(const Transform& tr, size_t len, unsigned bits, Part a, Part b, u64*
 // top coefficients c[M .. cn) come only from the top L coefficients of each
 // operand (indices from i0 and j0), whose product, by a convolution of
 // length h >= 2L - 1 at most M/2, is subtracted out. That costs 1.5
-// M-length transforms instead of 2. Wider coefficients (up to the bound of
+// M-length transforms instead of 2. Or one convolution of length 3M, at or
+// above cn, where that is shorter. Wider coefficients (up to the bound of
 // the primes) make fewer of them: the plan taken is the one of the least
 // transform length n + h, with the narrowest coefficients among those.
+// Lengths 3M from M = 16 (so that M/4 is a whole power).
+constexpr size_t kMinRadix3 = 16;
+
 struct Plan {
     unsigned bits;
     size_t acn, bcn, cn, n, h, i0, j0;
@@ -468,19 +583,27 @@ struct Plan {
                 s.j0 = m + 1 - s.acn;
             }
         }
+        const size_t n3 = 3 * std::bit_ceil((s.cn + 2) / 3);
+        if (n3 / 3 >= kMinRadix3 && n3 < s.n + s.h) {
+            s.n = n3;
+            s.h = s.i0 = s.j0 = 0;
+        }
         return s;
     }
 };
 
 // The residues mod p of the cn coefficients of the product of a and b (or
 // of a squared when b is null) into out[0 .. cn), in [0, p). ta and tb hold
-// plan.n words, w 2 plan.n; out may be ta when plan.h is 0.
+// plan.n words, w twiddle_words(plan.n); out may be ta when plan.h is 0.
 void residues(const Prime& prime, const Plan& plan, const limb_t* a, size_t an, const limb_t* b, size_t bn,
               u64* ta, u64* tb, u64* w, u64* out) {
     const Field f(prime.p);
     const size_t n = plan.n;
-    make_twiddles(f, prime.generator, n, w);
-    const Transform tr{f, w};
+    const bool three = !std::has_single_bit(n);
+    const size_t m = three ? n / 3 : n;
+    make_twiddles(f, prime.generator, m, w);
+    if (three) powers(f, f.mont_pow(f.to_mont(prime.generator), (f.p - 1) / n), n, w + 2 * m);
+    const Transform tr{f, w, three ? w + 2 * m : nullptr};
     if (plan.h == 0) {
         cyclic(tr, n, plan.bits, {a, an, 0}, {b, bn, 0}, ta, tb, out, plan.cn);
         return;
@@ -495,6 +618,10 @@ void residues(const Prime& prime, const Plan& plan, const limb_t* a, size_t an, 
         out[k] = z >= c ? z - c : z + f.p - c;
     }
 }
+
+// Words of the twiddle pairs of a length n: 2 M for the transforms of
+// length M and, for n = 3M, 2 n for the powers of rho.
+size_t twiddle_words(size_t n) noexcept { return std::has_single_bit(n) ? 2 * n : 2 * n / 3 + 2 * n; }
 
 // Garner's constants: x = x1 + p1 (x2 + p2 x3) with
 //   x2 = (r2 - x1) / p1 mod p2,  x3 = ((r3 - x1) / p1 - x2) / p2 mod p3.
@@ -604,12 +731,12 @@ void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) 
     // the streams of a pass do not all fall into the same cache sets.
     constexpr size_t kSkew = 24;
     const size_t kept = plan.h == 0 ? 2 : 3;
-    const size_t words = n + (square ? 0 : n + kSkew) + kSkew + 2 * n + kept * cn;
+    const size_t words = n + (square ? 0 : n + kSkew) + kSkew + twiddle_words(n) + kept * cn;
     const auto block = std::make_unique_for_overwrite<u64[]>(words);
     u64* const ta = block.get();
     u64* const tb = square ? nullptr : ta + n + kSkew;
     u64* const w = (square ? ta + n : tb + n) + kSkew;
-    u64* const res = w + 2 * n;
+    u64* const res = w + twiddle_words(n);
     u64* const out[3] = {res, res + cn, kept == 2 ? ta : res + 2 * cn};
     for (size_t i = 0; i < 3; ++i) residues(kPrimes[i], plan, a, an, b, bn, ta, tb, w, out[i]);
     recombine(out[0], out[1], out[2], cn, plan.bits, r, an + bn);

@@ -134,14 +134,15 @@ TEST(MulNtt, SmallAndRaggedShapes) {
             }
             check_ntt_sqr(make(src, an, kind));
         }
-        // In 64-bit words. A little above a power of two M, with both
-        // operands within M, the top coefficients come from a second, shorter
-        // convolution: 257 x 257 (one of them), 258 x 256, 300 x 240, 320 x
-        // 320 (the longest such); 321 x 321 and 600 x 100 take one long one.
-        // Wider coefficients where they shorten the transform: 1100 x 1000
-        // (66 bits), 2600 x 2600 (82 bits, half the length), 2000 x 1200 (80
-        // bits and the short convolution); the small shapes above go up to
-        // the widest the primes allow (92 bits at 23 x 1).
+        // In 64-bit words. The small shapes above take every plan: 64-bit
+        // coefficients, wider ones up to the widest the primes allow (92 bits
+        // at 23 x 1), the length-M and short convolution (3 x 3, 8 x 7),
+        // lengths 3M. Here: lengths 3M with 86-bit coefficients (513 x 1,
+        // 129 x 127, 128 x 128 and its square, the top third zero; 257 x 257:
+        // a square with log M odd), 84 bits (1000 x 7) and 67 bits (2000 x
+        // 1200); powers of two with 68 to 88 bits (300 x 240, 320 x 320, 321 x
+        // 321, 600 x 100), 66 bits (1100 x 1000), 82 bits at half the length
+        // 64-bit coefficients take (2600 x 2600).
         for (const auto& [ac, bc] : {std::pair<size_t, size_t>{513, 1},
                                      {129, 127},
                                      {128, 128},
@@ -205,8 +206,9 @@ TEST(MulNtt, MillionsOfBits) {
     check_mul(make(src, n, Kind::ones), make(src, n - 1, Kind::ones));
     check_mul(make(src, n + 1, Kind::random), make(src, n / 3, Kind::random));
     check_sqr(make(src, 3 * n / 4, Kind::sparse));
-    // 10^7 bits: 77-bit coefficients in one transform of 2^18, and 3 2^20
-    // bits: 77-bit ones with the short convolution.
+    // 10^7 bits: 77-bit coefficients in one transform of 2^18; 3 2^20 bits:
+    // 64-bit ones in a transform of 3 2^15. (n + 1 x n / 3 above: 85 bits,
+    // the widest there, with the short convolution.)
     const size_t m = 10000000 / kLimbBits;
     check_sqr(make(src, m, Kind::ones));
     check_mul(make(src, m, Kind::random), make(src, m - 1, Kind::ones));
