@@ -167,6 +167,10 @@ void sqr(limb_t* r, const limb_t* a, size_t n, limb_t* scratch);
 bool ntt_fits(size_t an, size_t bn) noexcept;
 size_t ntt_length(size_t an, size_t bn) noexcept;
 void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
+// Test-only: true runs the transform's butterflies four at a time with AVX2
+// (the default where this processor has it), false the portable loops.
+// Returns whether AVX2 is now in use. Not for concurrent use with products.
+bool ntt_select_avx2(bool on) noexcept;
 
 // Toom-4 (mul_toom4.cpp), balanced, n >= 16: r := a * b (2n limbs); r
 // overlaps no input. Its seven products go through mul; scratch of about

@@ -32,6 +32,16 @@
 #include <cstdint>
 
 #include "bignum/limbs.h"
+#include "frame/cpu.h"
+
+// The four-at-a-time butterflies (AVX2) on x86-64, but not on Windows,
+// where GCC does not keep 32-byte stack slots of vector spills aligned.
+#if defined(__x86_64__) && !defined(_WIN32)
+#define ZELPH_NTT_AVX2 1
+#include <immintrin.h>
+#else
+#define ZELPH_NTT_AVX2 0
+#endif
 
 namespace zelph::limbs {
 
@@ -128,6 +138,148 @@ struct Field {
     }
 };
 
+// ---- Four butterflies at a time (AVX2) --------------------------------------------
+//
+// The j-loops of dif4 and dit4 on four consecutive j, one 64-bit lane each.
+// AVX2 has no 64 x 64-bit product, so Shoup's x w - hi(x w') p is built of
+// 32 x 32-bit ones (VPMULUDQ): three for the low word of x w, four for the
+// high word of x w', and one for hi p = hi + (hi c mod 2^(64 - k)) 2^k, as
+// p = c 2^k + 1 with 64 - k <= 32. The values are those of the scalar loops
+// (the same residues; only the representative in [0, 2p) may differ, which
+// the final reduction removes).
+
+#if ZELPH_NTT_AVX2
+
+namespace avx2 {
+
+using V = __m256i;
+
+struct Consts {
+    V p2, c, mask32;
+    __m128i k;
+};
+
+#define ZELPH_AVX2 __attribute__((target("avx2"))) inline
+
+ZELPH_AVX2 Consts consts(u64 p) {
+    const unsigned k = std::countr_zero(p - 1);
+    return {_mm256_set1_epi64x(static_cast<long long>(2 * p)),
+            _mm256_set1_epi64x(static_cast<long long>((p - 1) >> k)), _mm256_set1_epi64x(0xffffffff),
+            _mm_cvtsi32_si128(static_cast<int>(k))};
+}
+
+ZELPH_AVX2 V load(const u64* x) { return _mm256_loadu_si256(reinterpret_cast<const V*>(x)); }
+ZELPH_AVX2 void store(u64* x, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(x), v); }
+
+// [0, 4p) -> [0, 2p): t - 2p where that is not negative (2p < 2^63).
+ZELPH_AVX2 V low(V t, const Consts& k) {
+    const V d = _mm256_sub_epi64(t, k.p2);
+    return _mm256_castpd_si256(
+        _mm256_blendv_pd(_mm256_castsi256_pd(d), _mm256_castsi256_pd(t), _mm256_castsi256_pd(d)));
+}
+ZELPH_AVX2 V add(V x, V y) { return _mm256_add_epi64(x, y); }
+// x - y + 2p
+ZELPH_AVX2 V sub2p(V x, V y, const Consts& k) { return _mm256_add_epi64(_mm256_sub_epi64(x, y), k.p2); }
+
+// Four twiddle pairs: e[0 .. 8) in ascending order of j (kImm 0xD8), or
+// e[0 .. 8) holding the pairs of j + 3, .., j (kImm 0x27).
+template <int kImm>
+struct Twiddles {
+    V w, q;
+    ZELPH_AVX2 explicit Twiddles(const u64* e) {
+        const V a = load(e), b = load(e + 4);
+        w = _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(a, b), kImm);
+        q = _mm256_permute4x64_epi64(_mm256_unpackhi_epi64(a, b), kImm);
+    }
+};
+
+// x w mod p in [0, 2p) for any x, lane by lane (see Transform::mulw).
+template <class T>
+ZELPH_AVX2 V mulw(V x, const T& e, const Consts& k) {
+    const V xh = _mm256_srli_epi64(x, 32);
+    const V cross =
+        _mm256_add_epi64(_mm256_mul_epu32(xh, e.w), _mm256_mul_epu32(x, _mm256_srli_epi64(e.w, 32)));
+    const V lo = _mm256_add_epi64(_mm256_mul_epu32(x, e.w), _mm256_slli_epi64(cross, 32));
+    const V qh = _mm256_srli_epi64(e.q, 32);
+    const V t = _mm256_add_epi64(_mm256_mul_epu32(x, qh), _mm256_srli_epi64(_mm256_mul_epu32(x, e.q), 32));
+    const V u = _mm256_add_epi64(_mm256_mul_epu32(xh, e.q), _mm256_and_si256(t, k.mask32));
+    const V hi = _mm256_add_epi64(_mm256_add_epi64(_mm256_mul_epu32(xh, qh), _mm256_srli_epi64(t, 32)),
+                                  _mm256_srli_epi64(u, 32));
+    const V hp = _mm256_add_epi64(hi, _mm256_sll_epi64(_mm256_mul_epu32(hi, k.c), k.k));
+    return _mm256_sub_epi64(lo, hp);
+}
+
+// dif4's loop for j = j0, j0 + 4, .. < q (see there).
+template <bool kUpperZero>
+__attribute__((target("avx2"))) void dif4(u64* a, size_t q, size_t j0, const u64* w, u64 p) noexcept {
+    const Consts k = consts(p);
+    const u64* const w1 = w + 4 * q;
+    const u64* const w2 = w + 6 * q;
+    const u64* const w3 = w + 2 * q;
+    u64* const a1 = a + q;
+    u64* const a2 = a + 2 * q;
+    u64* const a3 = a + 3 * q;
+    const V zero = _mm256_setzero_si256();
+    for (size_t j = j0; j < q; j += 4) {
+        const V x0 = load(a + j), x1 = load(a1 + j);
+        const V x2 = kUpperZero ? zero : load(a2 + j), x3 = kUpperZero ? zero : load(a3 + j);
+        const V y0 = low(add(x0, x2), k), y1 = low(add(x1, x3), k);
+        const V y2 = mulw(sub2p(x0, x2, k), Twiddles<0xD8>(w1 + 2 * j), k);
+        const V y3 = mulw(sub2p(x1, x3, k), Twiddles<0xD8>(w2 + 2 * j), k);
+        const Twiddles<0xD8> t3(w3 + 2 * j);
+        store(a + j, low(add(y0, y1), k));
+        store(a1 + j, mulw(sub2p(y0, y1, k), t3, k));
+        store(a2 + j, low(add(y2, y3), k));
+        store(a3 + j, mulw(sub2p(y2, y3, k), t3, k));
+    }
+}
+
+// dit4's loop for j = j0, j0 + 4, .. < q (see there).
+__attribute__((target("avx2"))) void dit4(u64* a, size_t q, size_t j0, const u64* w, u64 p) noexcept {
+    const Consts k = consts(p);
+    u64* const a1 = a + q;
+    u64* const a2 = a + 2 * q;
+    u64* const a3 = a + 3 * q;
+    // (x, y) -> (x - y t, x + y t)
+    auto bf = [&k](V & x, V & y, const Twiddles<0x27>& t) __attribute__((target("avx2"))) {
+        const V xr = low(x, k);
+        const V yt = mulw(y, t, k);
+        x = sub2p(xr, yt, k);
+        y = add(xr, yt);
+    };
+    for (size_t j = j0; j < q; j += 4) {
+        V x0 = load(a + j), x1 = load(a1 + j), x2 = load(a2 + j), x3 = load(a3 + j);
+        const Twiddles<0x27> t1(w + 2 * (2 * q - j - 3));
+        bf(x0, x1, t1);
+        bf(x2, x3, t1);
+        bf(x0, x2, Twiddles<0x27>(w + 2 * (4 * q - j - 3)));
+        bf(x1, x3, Twiddles<0x27>(w + 2 * (3 * q - j - 3)));
+        store(a + j, x0);
+        store(a1 + j, x1);
+        store(a2 + j, x2);
+        store(a3 + j, x3);
+    }
+}
+
+#undef ZELPH_AVX2
+
+}  // namespace avx2
+
+bool avx2_available() noexcept { return cpu_features().avx2; }
+
+#else
+
+bool avx2_available() noexcept { return false; }
+
+#endif
+
+// Whether the butterflies run four at a time: chosen once from the
+// processor, switched only by tests (ntt_select_avx2).
+bool& avx2_selected() noexcept {
+    static bool on = avx2_available();
+    return on;
+}
+
 // Transforms of blocks up to this many words (32 KiB) run stage by stage,
 // two radix-2 stages at a time; larger ones do their top two stages and
 // then each quarter in turn.
@@ -146,6 +298,7 @@ struct Transform {
     Field f;
     const u64* w;   // N pairs (M pairs for a length 3M), the first unused
     const u64* r3;  // length 3M: the pairs of rho^k, k < 3M; else null
+    bool avx2 = avx2_selected();
 
     // x w mod p in [0, 2p) for any word x, w the twiddle pair e (Shoup,
     // "NTL: a library for doing number theory"; Harvey 2014, Algorithm 2).
@@ -265,7 +418,8 @@ private:
             a2[0] = sum(y2, y3);
             a3[0] = diff(y2, y3);
         }
-        for (size_t j = 1; j < q; ++j) {
+        const size_t scalar_end = vector_from(q);
+        for (size_t j = 1; j < scalar_end; ++j) {
             const u64 x0 = a[j], x1 = a1[j], x2 = kUpperZero ? 0 : a2[j], x3 = kUpperZero ? 0 : a3[j];
             const u64 y0 = sum(x0, x2), y1 = sum(x1, x3);
             const u64 y2 = mulw(x0 - x2 + p2, w1 + 2 * j, p);
@@ -275,6 +429,9 @@ private:
             a2[j] = sum(y2, y3);
             a3[j] = mulw(y2 - y3 + p2, w3 + 2 * j, p);
         }
+#if ZELPH_NTT_AVX2
+        if (scalar_end < q) avx2::dif4<kUpperZero>(a, q, scalar_end, this->w, p);
+#endif
     }
 
     // The inverse of dif4 (up to the factor 4): the stages of distance q
@@ -308,7 +465,8 @@ private:
             bf(x1, x3, 3 * q);  // w_4q^-q
             a[0] = x0, a1[0] = x1, a2[0] = x2, a3[0] = x3;
         }
-        for (size_t j = 1; j < q; ++j) {
+        const size_t scalar_end = vector_from(q);
+        for (size_t j = 1; j < scalar_end; ++j) {
             u64 x0 = a[j], x1 = a1[j], x2 = a2[j], x3 = a3[j];
             bf(x0, x1, 2 * q - j);  // w_2q^-j
             bf(x2, x3, 2 * q - j);
@@ -316,7 +474,14 @@ private:
             bf(x1, x3, 3 * q - j);  // w_4q^-(j + q)
             a[j] = x0, a1[j] = x1, a2[j] = x2, a3[j] = x3;
         }
+#if ZELPH_NTT_AVX2
+        if (scalar_end < q) avx2::dit4(a, q, scalar_end, w, p);
+#endif
     }
+
+    // Where the four-at-a-time loops take over dif4 and dit4 (j = 0 is
+    // special in both, so they start at 4, from q = 8).
+    size_t vector_from(size_t q) const noexcept { return avx2 && q >= 8 ? 4 : q; }
 };
 
 // The radix-3 stage of a length 3M: for each j < M, with w = omega = rho^M
@@ -718,6 +883,8 @@ bool ntt_fits(size_t an, size_t bn) noexcept {
     const size_t cn = words_of(an) + words_of(bn);
     return cn <= (size_t(1) << std::min<unsigned>(kTwoAdicity, sizeof(size_t) * 8 - 6));
 }
+
+bool ntt_select_avx2(bool on) noexcept { return avx2_selected() = on && avx2_available(); }
 
 void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
     // b == nullptr squares a.

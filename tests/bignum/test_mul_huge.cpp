@@ -123,48 +123,81 @@ TEST(MulToom4, AroundTheThreshold) {
 }
 
 TEST(MulNtt, SmallAndRaggedShapes) {
-    // Every transform length from 1 to 256 coefficients, odd limb counts
-    // (half a coefficient with 32-bit limbs) and lopsided shapes.
+    // Every small transform length (powers of two and 3 2^k), odd limb counts
+    // (half a coefficient with 32-bit limbs) and lopsided shapes, on the
+    // portable butterflies and on AVX2 where the processor has it.
     OperandSource src(test_seed());
-    for (const Kind kind : kKinds) {
-        for (size_t an = 1; an <= 70; ++an) {
-            for (const size_t bn : {size_t(1), size_t(2), size_t(3), an / 2 + 1, an}) {
-                if (bn > an) continue;
-                check_ntt(make(src, an, kind), make(src, bn, kind));
+    for (const bool avx2 : {false, true}) {
+        if (ntt_select_avx2(avx2) != avx2) continue;
+        SCOPED_TRACE(avx2 ? "AVX2" : "portable");
+        for (const Kind kind : kKinds) {
+            for (size_t an = 1; an <= 70; ++an) {
+                for (const size_t bn : {size_t(1), size_t(2), size_t(3), an / 2 + 1, an}) {
+                    if (bn > an) continue;
+                    check_ntt(make(src, an, kind), make(src, bn, kind));
+                }
+                check_ntt_sqr(make(src, an, kind));
             }
-            check_ntt_sqr(make(src, an, kind));
-        }
-        // In 64-bit words. The small shapes above take every plan: 64-bit
-        // coefficients, wider ones up to the widest the primes allow (92 bits
-        // at 23 x 1), the length-M and short convolution (3 x 3, 8 x 7),
-        // lengths 3M. Here: lengths 3M with 86-bit coefficients (513 x 1,
-        // 129 x 127, 128 x 128 and its square, the top third zero; 257 x 257:
-        // a square with log M odd), 84 bits (1000 x 7) and 67 bits (2000 x
-        // 1200); powers of two with 68 to 88 bits (300 x 240, 320 x 320, 321 x
-        // 321, 600 x 100), 66 bits (1100 x 1000), 82 bits at half the length
-        // 64-bit coefficients take (2600 x 2600).
-        for (const auto& [ac, bc] : {std::pair<size_t, size_t>{513, 1},
-                                     {129, 127},
-                                     {128, 128},
-                                     {1000, 7},
-                                     {257, 257},
-                                     {258, 256},
-                                     {300, 240},
-                                     {320, 320},
-                                     {321, 321},
-                                     {600, 100},
-                                     {1100, 1000},
-                                     {2600, 2600},
-                                     {2000, 1200}}) {
-            constexpr size_t per = 64 / kLimbBits;
-            for (size_t odd = 0; odd < per; ++odd) {  // half a coefficient on top
-                const size_t an = ac * per - odd, bn = bc * per - odd;
-                check_ntt(make(src, an, kind), make(src, bn, kind));
-                check_ntt(make(src, bn, kind), make(src, an, kind));
-                if (an == bn) check_ntt_sqr(make(src, an, kind));
+            // In 64-bit words. The small shapes above take every plan: 64-bit
+            // coefficients, wider ones up to the widest the primes allow (92 bits
+            // at 23 x 1), the length-M and short convolution (3 x 3, 8 x 7),
+            // lengths 3M. Here: lengths 3M with 86-bit coefficients (513 x 1,
+            // 129 x 127, 128 x 128 and its square, the top third zero; 257 x 257:
+            // a square with log M odd), 84 bits (1000 x 7) and 67 bits (2000 x
+            // 1200); powers of two with 68 to 88 bits (300 x 240, 320 x 320, 321 x
+            // 321, 600 x 100), 66 bits (1100 x 1000), 82 bits at half the length
+            // 64-bit coefficients take (2600 x 2600).
+            for (const auto& [ac, bc] : {std::pair<size_t, size_t>{513, 1},
+                                         {129, 127},
+                                         {128, 128},
+                                         {1000, 7},
+                                         {257, 257},
+                                         {258, 256},
+                                         {300, 240},
+                                         {320, 320},
+                                         {321, 321},
+                                         {600, 100},
+                                         {1100, 1000},
+                                         {2600, 2600},
+                                         {2000, 1200}}) {
+                constexpr size_t per = 64 / kLimbBits;
+                for (size_t odd = 0; odd < per; ++odd) {  // half a coefficient on top
+                    const size_t an = ac * per - odd, bn = bc * per - odd;
+                    check_ntt(make(src, an, kind), make(src, bn, kind));
+                    check_ntt(make(src, bn, kind), make(src, an, kind));
+                    if (an == bn) check_ntt_sqr(make(src, an, kind));
+                }
             }
         }
     }
+}
+
+TEST(MulNtt, EnginesAgree) {
+    // The portable and the AVX2 butterflies give the same bytes: 2^20 bits
+    // (64-bit coefficients, 2^15), 10^6 bits (82-bit ones, 3 2^13), a square.
+    if (!ntt_select_avx2(true)) GTEST_SKIP() << "no AVX2 on this processor";
+    OperandSource src(test_seed());
+    const size_t n = (size_t(1) << 20) / kLimbBits, m = 1000000 / kLimbBits + 1;
+    for (const auto& [a, b] : {std::pair{make(src, n, Kind::random), make(src, n, Kind::ones)},
+                               std::pair{make(src, m, Kind::sparse), make(src, m, Kind::random)}}) {
+        Limbs r[2];
+        for (const bool avx2 : {false, true}) {
+            ntt_select_avx2(avx2);
+            r[avx2] = guarded_product(a.size() + b.size(), [&](limb_t* out) {
+                mul_ntt(out, a.data(), a.size(), b.data(), b.size());
+            });
+        }
+        EXPECT_EQ(r[0], r[1]) << a.size() << " x " << b.size();
+        expect_product(r[1], a, b, "mul_ntt");
+    }
+    Limbs sq[2];
+    const Limbs a = make(src, m, Kind::ones);
+    for (const bool avx2 : {false, true}) {
+        ntt_select_avx2(avx2);
+        sq[avx2] = guarded_product(2 * m, [&](limb_t* out) { mul_ntt(out, a.data(), m, nullptr, 0); });
+    }
+    EXPECT_EQ(sq[0], sq[1]);
+    expect_product(sq[1], a, a, "mul_ntt square");
 }
 
 // Sizes where limbs::mul switches: the threshold, the first size above it
