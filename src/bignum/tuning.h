@@ -52,16 +52,19 @@ constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : kColumnKernels ? 4
 constexpr size_t kMulToom4Threshold = 600;
 // Products whose smaller operand has at least this many limbs, and squares
 // of at least this many, use the number-theoretic transform (mul_ntt.cpp),
-// up to twice the size only where the coefficients fill at least 7/8 of the
-// power-of-two transform (Toom-3 and Toom-4 grow smoothly, the transform in
-// steps).
+// up to twice the size only where the product's words fill at least 7/8 of
+// the transform's length (Toom-3 and Toom-4 grow smoothly, the transform in
+// steps of 2^k and 3 2^k).
 // (tune_ntt_mul and tune_ntt_sqr rows, run with these thresholds out of
-// reach: Toom-4 and Toom-3 squaring in the dispatch rows.)
+// reach: Toom-4 and Toom-3 squaring in the dispatch rows. With AVX2, one
+// run: products 1536 limbs 304 / 275 us, 2048: 458 / 378 us, 3072: 897 /
+// 535 us; squares 1536: 207 / 206 us, 2048: 313 / 298 us, 3072: 565 / 461
+// us.)
 // Without a 64 x 64-bit product (32-bit targets) each transform step costs
 // four multiplications, hence the larger size there.
 #if defined(__SIZEOF_INT128__)
-constexpr size_t kMulNttThreshold = kLimbBits == 64 ? 7000 : 14000;
-constexpr size_t kSqrNttThreshold = kLimbBits == 64 ? 3500 : 7000;
+constexpr size_t kMulNttThreshold = kLimbBits == 64 ? 1600 : 3200;
+constexpr size_t kSqrNttThreshold = kLimbBits == 64 ? 2000 : 4000;
 #else
 constexpr size_t kMulNttThreshold = 16000;
 constexpr size_t kSqrNttThreshold = 16000;

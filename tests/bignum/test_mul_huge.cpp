@@ -178,8 +178,10 @@ TEST(MulNtt, EnginesAgree) {
     if (!ntt_select_avx2(true)) GTEST_SKIP() << "no AVX2 on this processor";
     OperandSource src(test_seed());
     const size_t n = (size_t(1) << 20) / kLimbBits, m = 1000000 / kLimbBits + 1;
-    for (const auto& [a, b] : {std::pair{make(src, n, Kind::random), make(src, n, Kind::ones)},
-                               std::pair{make(src, m, Kind::sparse), make(src, m, Kind::random)}}) {
+    for (const auto& operands : {std::pair{make(src, n, Kind::random), make(src, n, Kind::ones)},
+                                 std::pair{make(src, m, Kind::sparse), make(src, m, Kind::random)}}) {
+        const Limbs& a = operands.first;
+        const Limbs& b = operands.second;
         Limbs r[2];
         for (const bool avx2 : {false, true}) {
             ntt_select_avx2(avx2);
