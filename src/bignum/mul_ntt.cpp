@@ -2,9 +2,10 @@
 //
 // The operands are cut into coefficients of b bits, 64 <= b < 128 (see
 // Plan: 64, or wider where that makes the transform shorter), and their
-// cyclic convolution of length N = 2^k at or above the product's coefficient
-// count (or of length N/2 and a short one for the top coefficients) is
-// computed modulo three primes p = c 2^k + 1 between 2^61 and 2^62. Every
+// cyclic convolution of length N = 2^k or 3 2^k at or above the product's
+// coefficient count (or of length 2^k and a short one for the top
+// coefficients) is computed modulo three primes p = c 2^k + 1 between 2^61
+// and 2^62. Every
 // coefficient of the product of the polynomials is below min(an, bn) 2^2b
 // <= 2^185 < p1 p2 p3 (an and bn counted in coefficients here), so the
 // Chinese remainder theorem (Garner's form) gives it exactly; the
@@ -14,7 +15,8 @@
 // in, bit-reversed out), the pointwise product, and the inverse by decimation
 // in time (bit-reversed in, natural out), so no permutation pass is needed.
 // Both transforms recurse on quarters until a block fits the cache and run
-// the stages there, two radix-2 stages per pass over the data.
+// the stages there, two radix-2 stages per pass over the data (with AVX2,
+// four butterflies at a time), below one radix-3 stage for lengths 3 2^k.
 //
 // Arithmetic mod p (p < 2^62, so 4p fits a word): the butterflies use
 // Harvey's lazy reduction (values kept in [0, 2p) or [0, 4p), "Faster
@@ -24,8 +26,9 @@
 // t = hi(x y) - hi(m p) + p with m = lo(x y) p^-1 mod 2^64 lies in [0, 2p)
 // whenever x y < p 2^64.
 //
-// Scratch: one transform-length array per operand, N twiddle pairs and the
-// residues of the three primes (an + bn words each), freed on return.
+// Scratch: one transform-length array per operand, N twiddle pairs (M + 3M
+// for a length 3M) and the residues of two or three primes (one word
+// per coefficient of the product), freed on return.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -144,9 +147,8 @@ struct Field {
 // AVX2 has no 64 x 64-bit product, so Shoup's x w - hi(x w') p is built of
 // 32 x 32-bit ones (VPMULUDQ): three for the low word of x w, four for the
 // high word of x w', and one for hi p = hi + (hi c mod 2^(64 - k)) 2^k, as
-// p = c 2^k + 1 with 64 - k <= 32. The values are those of the scalar loops
-// (the same residues; only the representative in [0, 2p) may differ, which
-// the final reduction removes).
+// p = c 2^k + 1 with 64 - k <= 32. Every value equals the scalar loops' one,
+// representative included.
 
 #if ZELPH_NTT_AVX2
 
