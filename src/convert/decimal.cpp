@@ -21,15 +21,18 @@
 // multiply-add or one division by B per block), which is faster there.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "bignum/divide.h"
 #include "bignum/limbs.h"
 #include "bignum/natural.h"
 #include "bignum/tuning.h"
 #include "convert/convert.h"
+#include "frame/state.h"
 
 namespace zelph {
 
@@ -52,26 +55,53 @@ constexpr size_t kLeafBlocks = limbs::kDecimalLeafBlocks;
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
+// F[j] = F[j-1]^2, trimmed.
+Natural square_of(const Natural& p) {
+    Natural sq = Natural::with_room(2 * p.size());
+    limbs::sqr(sq.data(), p.data(), p.size());
+    sq.set_size(sq.capacity());
+    return sq;
+}
+
+constexpr size_t kSharedLevels = limbs::kDecimalSharedPowerLevels;
+
+// F[0] .. F[kSharedLevels - 1], kept for the life of the library once a
+// conversion has made them: every conversion needs the low ones, and they
+// take well under a megabyte together. An entry never changes once `made`
+// counts it; the lock only orders making them.
+struct SharedPowers final : SubsystemState {
+    std::mutex lock;
+    std::atomic<size_t> made{0};
+    std::array<Natural, kSharedLevels> pow;
+
+    const Natural& operator[](size_t j) {
+        if (j < made.load(std::memory_order_acquire)) return pow[j];
+        std::lock_guard guard(lock);
+        size_t k = made.load(std::memory_order_relaxed);
+        for (; k <= j; ++k) {
+            pow[k] = k == 0 ? Natural(block_power(5)) : square_of(pow[k - 1]);
+            made.store(k + 1, std::memory_order_release);
+        }
+        return pow[j];
+    }
+};
+
 // The odd parts F[j] = 5^(kBlockDigits * 2^j) of the powers P[j], each
-// trimmed, made on demand. References handed out stay valid while higher
-// powers are added. (A fixed array: F[63] would have more than 2^63 digits.)
+// trimmed, made on demand: the low levels shared (SharedPowers), the others
+// by this call. References handed out stay valid while higher powers are
+// added. (A fixed array: F[63] would have more than 2^63 digits.)
 class PowerTable {
 public:
     const Natural& operator[](size_t j) {
-        if (made_ == 0) pow_[made_++] = Natural(block_power(5));
-        for (; made_ <= j; ++made_) {
-            const Natural& p = pow_[made_ - 1];
-            Natural sq = Natural::with_room(2 * p.size());
-            limbs::sqr(sq.data(), p.data(), p.size());
-            sq.set_size(sq.capacity());
-            pow_[made_] = std::move(sq);
-        }
+        if (j < kSharedLevels) return subsystem<SharedPowers>()[j];
+        for (; made_ <= j; ++made_)
+            pow_[made_] = square_of(made_ == kSharedLevels ? (*this)[made_ - 1] : pow_[made_ - 1]);
         return pow_[j];
     }
 
 private:
     std::array<Natural, 64> pow_;
-    size_t made_ = 0;
+    size_t made_ = kSharedLevels;
 };
 
 // The exponent k of P[j] = 10^k: P[j] = F[j] * 2^k.
@@ -82,6 +112,21 @@ size_t split_point(size_t w, size_t& j) noexcept {
     j = 0;
     while ((size_t{2} << j) < w) ++j;
     return size_t{1} << j;
+}
+
+// r := a * b (an + bn limbs), an, bn >= 1. The products of both trees are
+// lopsided (about 1.4 : 1, the 5^k against a full half); from
+// kDecimalNttMinLimbs on the transform takes them whole, where the general
+// dispatch would cut them into Toom-3 pieces.
+void product(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+    if (an < bn) {
+        std::swap(a, b);
+        std::swap(an, bn);
+    }
+    if (bn >= limbs::kDecimalNttMinLimbs && limbs::ntt_fits(an, bn))
+        limbs::mul_ntt(r, a, an, b, bn);
+    else
+        limbs::mul(r, a, an, b, bn);
 }
 
 // ---- Reading ------------------------------------------------------------------
@@ -137,7 +182,7 @@ Natural read_blocks(const char* digits, size_t len, size_t first, size_t count, 
     if (!high.is_zero()) {
         limb_t* t = r.data() + off;
         const size_t tn = high.size() + f.size();
-        limbs::mul(t, high.data(), high.size(), f.data(), f.size());
+        product(t, high.data(), high.size(), f.data(), f.size());
         if (sh != 0) t[tn] = limbs::lshift(t, t, tn, sh);
     }
     if (!low.is_zero()) limbs::add(r.data(), r.data(), r.capacity(), low.data(), low.size());
@@ -176,6 +221,28 @@ void write_leaf(limb_t* x, size_t xn, size_t w, char* out) {
     }
 }
 
+// q, r := a divmod d (a.size() >= d.size() = n >= 1), q with room for
+// a.size() - n + 1 limbs, r for n. Both are shifted up by p whole limbs
+// first (the quotient stays, the remainder comes out shifted), p making the
+// divisor a multiple of 2^t limbs with 2^t <= n / kDcDivThreshold: the
+// halving of the divide and conquer then meets equal halves, whose
+// products the balanced methods take.
+void divide(limb_t* q, limb_t* r, const Natural& a, const Natural& d) {
+    const size_t n = d.size();
+    size_t g = 1;
+    while (g * 2 * limbs::kDcDivThreshold <= n) g *= 2;
+    const size_t p = (g - n % g) % g;
+    if (p == 0 || n < limbs::kDecimalPadDivisorMinLimbs) {
+        limbs::divrem(q, r, a.data(), a.size(), d.data(), n);
+        return;
+    }
+    limbs::Limbs ap(a.size() + p, 0), dp(n + p, 0), rp(n + p);
+    std::copy(a.data(), a.data() + a.size(), ap.begin() + ptrdiff_t(p));
+    std::copy(d.data(), d.data() + n, dp.begin() + ptrdiff_t(p));
+    limbs::divrem(q, rp.data(), ap.data(), ap.size(), dp.data(), dp.size());
+    std::copy(rp.begin() + ptrdiff_t(p), rp.end(), r);
+}
+
 // out := x (x < B^w) as exactly w blocks of digits. x is consumed.
 void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow) {
     const size_t xn = x.size();
@@ -209,7 +276,7 @@ void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow) {
     // xh = q * F[j] + rh, and x = q * P[j] + (rh << k) + (x mod 2^k).
     Natural q = Natural::with_room(xh.size() - f.size() + 1);
     limbs::Limbs rh(f.size());
-    limbs::divrem(q.data(), rh.data(), xh.data(), xh.size(), f.data(), f.size());
+    divide(q.data(), rh.data(), xh, f);
     q.set_size(q.capacity());
     Natural().swap(xh);
     Natural r = Natural::with_room(off + f.size() + 1);
