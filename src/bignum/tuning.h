@@ -122,6 +122,9 @@ constexpr size_t kDecimalSharedPowerLevels = 14;
 // Writing pads divisors of at least this many limbs to a multiple of a
 // power of two (see decimal.cpp, divide). (huge2dec/ rows.)
 constexpr size_t kDecimalPadDivisorMinLimbs = 200;
+// Below the transform, the conversions' lopsided products whose smaller
+// operand has at least this many limbs take Toom-3/2. (dec2huge/ rows.)
+constexpr size_t kDecimalToom32MinLimbs = 100;
 // The conversions' products whose smaller operand has at least this many
 // limbs go to the transform directly. (dec2huge/ and huge2dec/ rows.)
 constexpr size_t kDecimalNttMinLimbs = 3000;

@@ -114,6 +114,84 @@ size_t split_point(size_t w, size_t& j) noexcept {
     return size_t{1} << j;
 }
 
+// |x - y| into r (n limbs; x, y of n limbs); true when x < y.
+bool abs_diff(limb_t* r, const limb_t* x, const limb_t* y, size_t n) noexcept {
+    if (limbs::cmp(x, y, n) >= 0) {
+        limbs::sub_n(r, x, y, n);
+        return false;
+    }
+    limbs::sub_n(r, y, x, n);
+    return true;
+}
+
+// r += c (cn limbs) at limb offset o of r (rn limbs); the sum fits in r.
+void add_at(limb_t* r, size_t rn, size_t o, const limb_t* c, size_t cn) noexcept {
+    cn = limbs::normalized_size(c, cn);
+    if (cn != 0) limbs::add(r + o, r + o, rn - o, c, cn);
+}
+
+// r := a * b (an + bn limbs) for a of 3 pieces and b of 2 pieces of p limbs
+// (Toom-3/2: a(x) b(x) at x = 0, 1, -1 and infinity, x = B^p), the top
+// pieces a2 (an - 2p limbs) and b1 (bn - p) at most p and not empty. Four
+// balanced products of p limbs where the pieces of the dispatch take a
+// full bn x bn one and a cascade of shorter ones.
+void toom32(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, size_t p) {
+    const limb_t* a0 = a;
+    const limb_t* a1 = a + p;
+    const limb_t* a2 = a + 2 * p;
+    const limb_t* b0 = b;
+    const limb_t* b1 = b + p;
+    const size_t a2n = an - 2 * p;
+    const size_t b1n = bn - p;
+    const size_t m = p + 1;
+    limbs::Limbs e(4 * m, 0);  // a(1), |a(-1)|, b(1), |b(-1)|
+    limb_t* const ea1 = e.data();
+    limb_t* const eam1 = ea1 + m;
+    limb_t* const eb1 = eam1 + m;
+    limb_t* const ebm1 = eb1 + m;
+    // a0 + a2 into eam1 (m limbs), then a(1) = that + a1, a(-1) = that - a1.
+    std::copy(a0, a0 + p, eam1);
+    eam1[p] = limbs::add(eam1, eam1, p, a2, a2n);
+    std::copy(a1, a1 + p, ea1);  // a1 with a zero limb on top
+    bool neg = abs_diff(ebm1, eam1, ea1, m);
+    limbs::add_n(ea1, eam1, ea1, m);
+    std::copy(ebm1, ebm1 + m, eam1);
+    std::fill(ebm1, ebm1 + m, limb_t(0));
+    std::copy(b1, b1 + b1n, ebm1);  // b1 padded to p limbs
+    eb1[p] = limbs::add_n(eb1, b0, ebm1, p);
+    neg ^= abs_diff(ebm1, b0, ebm1, p);
+
+    const size_t wn = 2 * m + 1;
+    limbs::Limbs w(4 * wn, 0);
+    limb_t* const w1 = w.data();  // a(1) b(1), then (w1 - wm1) / 2 = c1 + c3
+    limb_t* const wm1 = w1 + wn;  // |a(-1) b(-1)|, then (w1 + wm1) / 2 = c0 + c2
+    limb_t* const w0 = wm1 + wn;
+    limb_t* const winf = w0 + wn;
+    limbs::mul(w1, ea1, m, eb1, m);
+    limbs::mul(wm1, eam1, m, ebm1, p);
+    limbs::mul(w0, a0, p, b0, p);
+    limbs::mul(winf, a2, a2n, b1, b1n);
+    // With a(-1) b(-1) = s |wm1|: c1 + c3 = (w1 - s wm1) / 2, c0 + c2 = (w1 + s wm1) / 2.
+    limbs::Limbs sum(wn);
+    limbs::add_n(sum.data(), w1, wm1, wn);  // w1 + |wm1|
+    limbs::sub_n(wm1, w1, wm1, wn);         // w1 - |wm1| >= 0
+    if (neg) {
+        limbs::rshift(w1, sum.data(), wn, 1);
+        limbs::rshift(wm1, wm1, wn, 1);
+    } else {
+        limbs::rshift(w1, wm1, wn, 1);
+        limbs::rshift(wm1, sum.data(), wn, 1);
+    }
+    limbs::sub_n(w1, w1, winf, wn);  // c1
+    limbs::sub_n(wm1, wm1, w0, wn);  // c2
+    const size_t rn = an + bn;
+    std::fill(r, r + rn, limb_t(0));
+    add_at(r, rn, 0, w0, 2 * p);
+    add_at(r, rn, p, w1, wn);
+    add_at(r, rn, 2 * p, wm1, wn);
+    add_at(r, rn, 3 * p, winf, a2n + b1n);
+}
+
 // r := a * b (an + bn limbs), an, bn >= 1. The products of both trees are
 // lopsided (about 1.4 : 1, the 5^k against a full half); from
 // kDecimalNttMinLimbs on the transform takes them whole, where the general
@@ -123,8 +201,13 @@ void product(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) 
         std::swap(a, b);
         std::swap(an, bn);
     }
-    if (bn >= limbs::kDecimalNttMinLimbs && limbs::ntt_fits(an, bn))
+    if (bn >= limbs::kDecimalNttMinLimbs && limbs::ntt_fits(an, bn)) {
         limbs::mul_ntt(r, a, an, b, bn);
+        return;
+    }
+    const size_t p = std::max((an + 2) / 3, (bn + 1) / 2);
+    if (bn >= limbs::kDecimalToom32MinLimbs && an > 2 * p && bn > p)
+        toom32(r, a, an, b, bn, p);
     else
         limbs::mul(r, a, an, b, bn);
 }
