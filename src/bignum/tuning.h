@@ -119,9 +119,6 @@ constexpr size_t kDecimalLeafBlocks = 16;
 // for the life of the library (level 13: 5645 limbs; all of them 90 KiB in
 // 64-bit limbs). A memory bound.
 constexpr size_t kDecimalSharedPowerLevels = 14;
-// Writing pads divisors of at least this many limbs to a multiple of a
-// power of two (see decimal.cpp, divide). (huge2dec/ rows.)
-constexpr size_t kDecimalPadDivisorMinLimbs = 200;
 // Below the transform, the conversions' lopsided products whose smaller
 // operand has at least this many limbs take Toom-3/2. (dec2huge/ rows.)
 constexpr size_t kDecimalToom32MinLimbs = 100;

@@ -3,8 +3,8 @@
 // Digits are handled in blocks of kBlockDigits, the most that fit one machine
 // limb (19 digits in 64-bit limbs, 9 in 32-bit ones), so a block value is below
 // B = 10^kBlockDigits. Both directions split on the powers
-// P[j] = B^(2^j) = 10^k with k = kBlockDigits * 2^j, made once per call by
-// repeated squaring:
+// P[j] = B^(2^j) = 10^k with k = kBlockDigits * 2^j, made by repeated
+// squaring (the low levels once per process, the others once per call):
 //
 //   reading:  the value of 2^j + h blocks is  high * P[j] + low,
 //             low being the last 2^j blocks (converted recursively);
@@ -18,7 +18,9 @@
 // low bits of x back below it.
 //
 // Below kLeafBlocks blocks both directions run the schoolbook loop (one
-// multiply-add or one division by B per block), which is faster there.
+// multiply-add or one division by B per block), which is faster there. The
+// reader's products high * F[j] are lopsided (a full half against 5^k, about
+// 1.4 : 1): they take Toom-3/2 or the transform (product()).
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -304,28 +306,6 @@ void write_leaf(limb_t* x, size_t xn, size_t w, char* out) {
     }
 }
 
-// q, r := a divmod d (a.size() >= d.size() = n >= 1), q with room for
-// a.size() - n + 1 limbs, r for n. Both are shifted up by p whole limbs
-// first (the quotient stays, the remainder comes out shifted), p making the
-// divisor a multiple of 2^t limbs with 2^t <= n / kDcDivThreshold: the
-// halving of the divide and conquer then meets equal halves, whose
-// products the balanced methods take.
-void divide(limb_t* q, limb_t* r, const Natural& a, const Natural& d) {
-    const size_t n = d.size();
-    size_t g = 1;
-    while (g * 2 * limbs::kDcDivThreshold <= n) g *= 2;
-    const size_t p = (g - n % g) % g;
-    if (p == 0 || n < limbs::kDecimalPadDivisorMinLimbs) {
-        limbs::divrem(q, r, a.data(), a.size(), d.data(), n);
-        return;
-    }
-    limbs::Limbs ap(a.size() + p, 0), dp(n + p, 0), rp(n + p);
-    std::copy(a.data(), a.data() + a.size(), ap.begin() + ptrdiff_t(p));
-    std::copy(d.data(), d.data() + n, dp.begin() + ptrdiff_t(p));
-    limbs::divrem(q, rp.data(), ap.data(), ap.size(), dp.data(), dp.size());
-    std::copy(rp.begin() + ptrdiff_t(p), rp.end(), r);
-}
-
 // out := x (x < B^w) as exactly w blocks of digits. x is consumed.
 void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow) {
     const size_t xn = x.size();
@@ -359,7 +339,7 @@ void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow) {
     // xh = q * F[j] + rh, and x = q * P[j] + (rh << k) + (x mod 2^k).
     Natural q = Natural::with_room(xh.size() - f.size() + 1);
     limbs::Limbs rh(f.size());
-    divide(q.data(), rh.data(), xh, f);
+    limbs::divrem(q.data(), rh.data(), xh.data(), xh.size(), f.data(), f.size());
     q.set_size(q.capacity());
     Natural().swap(xh);
     Natural r = Natural::with_room(off + f.size() + 1);

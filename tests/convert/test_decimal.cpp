@@ -137,8 +137,8 @@ TEST(DecToHuge, AgreesWithGmpOnNoisyText) {
 
 // Digit texts of long runs of 9 and 0 (the quotients and remainders of the
 // splits at their extremes, the products' carries running far), at sizes
-// around every split: the leaves, the shared and the per-call powers, the
-// padded divisors and the products taken by the transform.
+// around every split: the leaves, the shared and the per-call powers, and
+// the products taken by Toom-3/2 and by the transform.
 TEST(Decimal, DigitRunsAroundTheSplits) {
     auto rng = seeded_rng();
     Mpz v;
