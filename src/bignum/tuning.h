@@ -117,6 +117,16 @@ constexpr size_t kMontSqrUnrolledMaxLimbs = 16;
 // Digit texts (and numbers) of at most this many blocks of kBlockDigits
 // digits are converted by the quadratic schoolbook loop, larger ones are
 // split on powers of ten. (dec2huge/ and huge2dec/ rows.)
-constexpr size_t kDecimalLeafBlocks = 32;
+constexpr size_t kDecimalLeafBlocks = 16;
+// The powers 5^(k 2^j) of the first this many levels are made once and kept
+// for the life of the library (level 13: 5645 limbs; all of them 90 KiB in
+// 64-bit limbs). A memory bound.
+constexpr size_t kDecimalSharedPowerLevels = 14;
+// Below the transform, the conversions' lopsided products whose smaller
+// operand has at least this many limbs take Toom-3/2. (dec2huge/ rows.)
+constexpr size_t kDecimalToom32MinLimbs = 100;
+// The conversions' products whose smaller operand has at least this many
+// limbs go to the transform directly. (dec2huge/ and huge2dec/ rows.)
+constexpr size_t kDecimalNttMinLimbs = 3000;
 
 }  // namespace zelph::limbs

@@ -3,8 +3,8 @@
 // Digits are handled in blocks of kBlockDigits, the most that fit one machine
 // limb (19 digits in 64-bit limbs, 9 in 32-bit ones), so a block value is below
 // B = 10^kBlockDigits. Both directions split on the powers
-// P[j] = B^(2^j) = 10^k with k = kBlockDigits * 2^j, made once per call by
-// repeated squaring:
+// P[j] = B^(2^j) = 10^k with k = kBlockDigits * 2^j, made by repeated
+// squaring (the low levels once per process, the others once per call):
 //
 //   reading:  the value of 2^j + h blocks is  high * P[j] + low,
 //             low being the last 2^j blocks (converted recursively);
@@ -18,18 +18,23 @@
 // low bits of x back below it.
 //
 // Below kLeafBlocks blocks both directions run the schoolbook loop (one
-// multiply-add or one division by B per block), which is faster there.
+// multiply-add or one division by B per block), which is faster there. The
+// reader's products high * F[j] are lopsided (a full half against 5^k, about
+// 1.4 : 1): they take Toom-3/2 or the transform (product()).
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "bignum/divide.h"
 #include "bignum/limbs.h"
 #include "bignum/natural.h"
 #include "bignum/tuning.h"
 #include "convert/convert.h"
+#include "frame/state.h"
 
 namespace zelph {
 
@@ -52,26 +57,53 @@ constexpr size_t kLeafBlocks = limbs::kDecimalLeafBlocks;
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
+// F[j] = F[j-1]^2, trimmed.
+Natural square_of(const Natural& p) {
+    Natural sq = Natural::with_room(2 * p.size());
+    limbs::sqr(sq.data(), p.data(), p.size());
+    sq.set_size(sq.capacity());
+    return sq;
+}
+
+constexpr size_t kSharedLevels = limbs::kDecimalSharedPowerLevels;
+
+// F[0] .. F[kSharedLevels - 1], kept for the life of the library once a
+// conversion has made them: every conversion needs the low ones, and they
+// take well under a megabyte together. An entry never changes once `made`
+// counts it; the lock only orders making them.
+struct SharedPowers final : SubsystemState {
+    std::mutex lock;
+    std::atomic<size_t> made{0};
+    std::array<Natural, kSharedLevels> pow;
+
+    const Natural& operator[](size_t j) {
+        if (j < made.load(std::memory_order_acquire)) return pow[j];
+        std::lock_guard guard(lock);
+        size_t k = made.load(std::memory_order_relaxed);
+        for (; k <= j; ++k) {
+            pow[k] = k == 0 ? Natural(block_power(5)) : square_of(pow[k - 1]);
+            made.store(k + 1, std::memory_order_release);
+        }
+        return pow[j];
+    }
+};
+
 // The odd parts F[j] = 5^(kBlockDigits * 2^j) of the powers P[j], each
-// trimmed, made on demand. References handed out stay valid while higher
-// powers are added. (A fixed array: F[63] would have more than 2^63 digits.)
+// trimmed, made on demand: the low levels shared (SharedPowers), the others
+// by this call. References handed out stay valid while higher powers are
+// added. (A fixed array: F[63] would have more than 2^63 digits.)
 class PowerTable {
 public:
     const Natural& operator[](size_t j) {
-        if (made_ == 0) pow_[made_++] = Natural(block_power(5));
-        for (; made_ <= j; ++made_) {
-            const Natural& p = pow_[made_ - 1];
-            Natural sq = Natural::with_room(2 * p.size());
-            limbs::sqr(sq.data(), p.data(), p.size());
-            sq.set_size(sq.capacity());
-            pow_[made_] = std::move(sq);
-        }
+        if (j < kSharedLevels) return subsystem<SharedPowers>()[j];
+        for (; made_ <= j; ++made_)
+            pow_[made_] = square_of(made_ == kSharedLevels ? (*this)[made_ - 1] : pow_[made_ - 1]);
         return pow_[j];
     }
 
 private:
     std::array<Natural, 64> pow_;
-    size_t made_ = 0;
+    size_t made_ = kSharedLevels;
 };
 
 // The exponent k of P[j] = 10^k: P[j] = F[j] * 2^k.
@@ -82,6 +114,104 @@ size_t split_point(size_t w, size_t& j) noexcept {
     j = 0;
     while ((size_t{2} << j) < w) ++j;
     return size_t{1} << j;
+}
+
+// |x - y| into r (n limbs; x, y of n limbs); true when x < y.
+bool abs_diff(limb_t* r, const limb_t* x, const limb_t* y, size_t n) noexcept {
+    if (limbs::cmp(x, y, n) >= 0) {
+        limbs::sub_n(r, x, y, n);
+        return false;
+    }
+    limbs::sub_n(r, y, x, n);
+    return true;
+}
+
+// r += c (cn limbs) at limb offset o of r (rn limbs); the sum fits in r.
+void add_at(limb_t* r, size_t rn, size_t o, const limb_t* c, size_t cn) noexcept {
+    cn = limbs::normalized_size(c, cn);
+    if (cn != 0) limbs::add(r + o, r + o, rn - o, c, cn);
+}
+
+// r := a * b (an + bn limbs) for a of 3 pieces and b of 2 pieces of p limbs
+// (Toom-3/2: a(x) b(x) at x = 0, 1, -1 and infinity, x = B^p), the top
+// pieces a2 (an - 2p limbs) and b1 (bn - p) at most p and not empty. Four
+// balanced products of p limbs where the pieces of the dispatch take a
+// full bn x bn one and a cascade of shorter ones.
+void toom32(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, size_t p) {
+    const limb_t* a0 = a;
+    const limb_t* a1 = a + p;
+    const limb_t* a2 = a + 2 * p;
+    const limb_t* b0 = b;
+    const limb_t* b1 = b + p;
+    const size_t a2n = an - 2 * p;
+    const size_t b1n = bn - p;
+    const size_t m = p + 1;
+    limbs::Limbs e(4 * m, 0);  // a(1), |a(-1)|, b(1), |b(-1)|
+    limb_t* const ea1 = e.data();
+    limb_t* const eam1 = ea1 + m;
+    limb_t* const eb1 = eam1 + m;
+    limb_t* const ebm1 = eb1 + m;
+    // a0 + a2 into eam1 (m limbs), then a(1) = that + a1, a(-1) = that - a1.
+    std::copy(a0, a0 + p, eam1);
+    eam1[p] = limbs::add(eam1, eam1, p, a2, a2n);
+    std::copy(a1, a1 + p, ea1);  // a1 with a zero limb on top
+    bool neg = abs_diff(ebm1, eam1, ea1, m);
+    limbs::add_n(ea1, eam1, ea1, m);
+    std::copy(ebm1, ebm1 + m, eam1);
+    std::fill(ebm1, ebm1 + m, limb_t(0));
+    std::copy(b1, b1 + b1n, ebm1);  // b1 padded to p limbs
+    eb1[p] = limbs::add_n(eb1, b0, ebm1, p);
+    neg ^= abs_diff(ebm1, b0, ebm1, p);
+
+    const size_t wn = 2 * m + 1;
+    limbs::Limbs w(4 * wn, 0);
+    limb_t* const w1 = w.data();  // a(1) b(1), then (w1 - wm1) / 2 = c1 + c3
+    limb_t* const wm1 = w1 + wn;  // |a(-1) b(-1)|, then (w1 + wm1) / 2 = c0 + c2
+    limb_t* const w0 = wm1 + wn;
+    limb_t* const winf = w0 + wn;
+    limbs::mul(w1, ea1, m, eb1, m);
+    limbs::mul(wm1, eam1, m, ebm1, p);
+    limbs::mul(w0, a0, p, b0, p);
+    limbs::mul(winf, a2, a2n, b1, b1n);
+    // With a(-1) b(-1) = s |wm1|: c1 + c3 = (w1 - s wm1) / 2, c0 + c2 = (w1 + s wm1) / 2.
+    limbs::Limbs sum(wn);
+    limbs::add_n(sum.data(), w1, wm1, wn);  // w1 + |wm1|
+    limbs::sub_n(wm1, w1, wm1, wn);         // w1 - |wm1| >= 0
+    if (neg) {
+        limbs::rshift(w1, sum.data(), wn, 1);
+        limbs::rshift(wm1, wm1, wn, 1);
+    } else {
+        limbs::rshift(w1, wm1, wn, 1);
+        limbs::rshift(wm1, sum.data(), wn, 1);
+    }
+    limbs::sub_n(w1, w1, winf, wn);  // c1
+    limbs::sub_n(wm1, wm1, w0, wn);  // c2
+    const size_t rn = an + bn;
+    std::fill(r, r + rn, limb_t(0));
+    add_at(r, rn, 0, w0, 2 * p);
+    add_at(r, rn, p, w1, wn);
+    add_at(r, rn, 2 * p, wm1, wn);
+    add_at(r, rn, 3 * p, winf, a2n + b1n);
+}
+
+// r := a * b (an + bn limbs), an, bn >= 1. The products of both trees are
+// lopsided (about 1.4 : 1, the 5^k against a full half); from
+// kDecimalNttMinLimbs on the transform takes them whole, where the general
+// dispatch would cut them into Toom-3 pieces.
+void product(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+    if (an < bn) {
+        std::swap(a, b);
+        std::swap(an, bn);
+    }
+    if (bn >= limbs::kDecimalNttMinLimbs && limbs::ntt_fits(an, bn)) {
+        limbs::mul_ntt(r, a, an, b, bn);
+        return;
+    }
+    const size_t p = std::max((an + 2) / 3, (bn + 1) / 2);
+    if (bn >= limbs::kDecimalToom32MinLimbs && an > 2 * p && bn > p)
+        toom32(r, a, an, b, bn, p);
+    else
+        limbs::mul(r, a, an, b, bn);
 }
 
 // ---- Reading ------------------------------------------------------------------
@@ -137,7 +267,7 @@ Natural read_blocks(const char* digits, size_t len, size_t first, size_t count, 
     if (!high.is_zero()) {
         limb_t* t = r.data() + off;
         const size_t tn = high.size() + f.size();
-        limbs::mul(t, high.data(), high.size(), f.data(), f.size());
+        product(t, high.data(), high.size(), f.data(), f.size());
         if (sh != 0) t[tn] = limbs::lshift(t, t, tn, sh);
     }
     if (!low.is_zero()) limbs::add(r.data(), r.data(), r.capacity(), low.data(), low.size());

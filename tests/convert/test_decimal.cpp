@@ -2,6 +2,9 @@
 // oracle for values of every size the divide-and-conquer paths meet.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "bignum/limbs.h"
 #include "convert/convert.h"
 #include "convert/support.h"
 
@@ -129,6 +132,41 @@ TEST(DecToHuge, AgreesWithGmpOnNoisyText) {
         ASSERT_EQ(mpz_set_str(v, digits.c_str(), 10), 0);
         const Bytes want = mpz_sgn(v.z) != 0 ? trimmed_bytes_of(v) : limbs_le({0, 0});
         ASSERT_EQ(dec2huge(text), want) << digits.size() << " digits";
+    }
+}
+
+// Digit texts of long runs of 9 and 0 (the quotients and remainders of the
+// splits at their extremes, the products' carries running far), at sizes
+// around every split: the leaves, the shared and the per-call powers, and
+// the products taken by Toom-3/2 and by the transform.
+TEST(Decimal, DigitRunsAroundTheSplits) {
+    auto rng = seeded_rng();
+    Mpz v;
+    const size_t block = limbs::kLimbBits == 64 ? 19 : 9;  // digits a limb holds
+    std::vector<size_t> sizes;
+    for (size_t blocks : {15, 16, 17, 31, 32, 33, 64, 65, 255, 256, 257, 700, 1100, 4100, 12000})
+        for (long d : {-1L, 0L, 1L}) sizes.push_back(size_t(long(blocks * block) + d));
+    for (size_t len : sizes) {
+        std::string text;
+        while (text.size() < len) {
+            const size_t run = 1 + rng() % (rng() % 4 == 0 ? 3 * len / 2 : 3 * block);
+            switch (rng() % 3) {
+                case 0:
+                    text.append(run, '9');
+                    break;
+                case 1:
+                    text.append(run, '0');
+                    break;
+                default:
+                    text += random_text(rng, run, "0123456789");
+                    break;
+            }
+        }
+        text.resize(len);
+        text[0] = text[0] == '0' ? '9' : text[0];
+        ASSERT_EQ(mpz_set_str(v, text.c_str(), 10), 0);
+        ASSERT_EQ(dec2huge(text), trimmed_bytes_of(v)) << len << " digits";
+        ASSERT_EQ(huge2dec(trimmed_bytes_of(v)), text) << len << " digits";
     }
 }
 
