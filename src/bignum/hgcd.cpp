@@ -68,6 +68,15 @@ size_t max_size(const limb_t* a, const limb_t* b, size_t n) noexcept {
     return std::max(limbs::normalized_size(a, n), limbs::normalized_size(b, n));
 }
 
+// r := x u + y v over n + 2 limbs (x, y of n limbs; r may equal x, not y).
+// With entries up to B - 1 the two products can carry into limb n + 1.
+void mul2_add(limb_t* r, const limb_t* x, limb_t u, const limb_t* y, limb_t v, size_t n) noexcept {
+    const limb_t c1 = limbs::mul_1(r, x, n, u);
+    const limb_t c2 = limbs::addmul_1(r, y, n, v);
+    r[n] = c1 + c2;
+    r[n + 1] = r[n] < c1 ? 1 : 0;
+}
+
 // r := x * y over exactly `width` >= xn + yn limbs.
 void mul_into(limb_t* r, size_t width, const limb_t* x, size_t xn, const limb_t* y, size_t yn) {
     xn = limbs::normalized_size(x, xn);
@@ -232,14 +241,111 @@ void leading_parts(const limb_t* a, const limb_t* b, size_t n, dlimb_t& A, dlimb
     B = part(b);
 }
 
-void mul2_add(limb_t* r, const limb_t* x, limb_t u, const limb_t* y, limb_t v, size_t n) noexcept {
-    const limb_t c1 = limbs::mul_1(r, x, n, u);
-    const limb_t c2 = limbs::addmul_1(r, y, n, v);
-    r[n] = c1 + c2;
-    r[n + 1] = r[n] < c1 ? 1 : 0;
+void mul_rows(limb_t* r0, limb_t* r1, const limb_t* x, const limb_t* y, const Step& m, size_t n) noexcept {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZELPH_LIMB32)
+    if (n != 0 && n <= limbs::kFusedRowsLimit) {
+        // Both rows in one pass, four carry chains: x u + c (c < B), then
+        // y v + that low limb + c' (at most B^2 - 1).
+        limb_t c0x = 0, c0y = 0, c1x = 0, c1y = 0, lo, ax, dx;
+        size_t i = 0;
+        __asm__ volatile(
+            "1:\n\t"
+            "movq (%[x],%[i],8), %%rax\n\t"
+            "mulq 0(%[m])\n\t"
+            "addq %[c0x], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %%rax, %[lo]\n\t"
+            "movq %%rdx, %[c0x]\n\t"
+            "movq (%[y],%[i],8), %%rax\n\t"
+            "mulq 16(%[m])\n\t"
+            "addq %[lo], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "addq %[c0y], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %%rax, (%[r0],%[i],8)\n\t"
+            "movq %%rdx, %[c0y]\n\t"
+            "movq (%[x],%[i],8), %%rax\n\t"
+            "mulq 8(%[m])\n\t"
+            "addq %[c1x], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %%rax, %[lo]\n\t"
+            "movq %%rdx, %[c1x]\n\t"
+            "movq (%[y],%[i],8), %%rax\n\t"
+            "mulq 24(%[m])\n\t"
+            "addq %[lo], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "addq %[c1y], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %%rax, (%[r1],%[i],8)\n\t"
+            "movq %%rdx, %[c1y]\n\t"
+            "incq %[i]\n\t"
+            "cmpq %[n], %[i]\n\t"
+            "jne 1b"
+            : [c0x] "+r"(c0x), [c0y] "+r"(c0y), [c1x] "+r"(c1x), [c1y] "+r"(c1y), [i] "+r"(i), [lo] "=&r"(lo),
+              "=&a"(ax), "=&d"(dx)
+            : [x] "r"(x), [y] "r"(y), [r0] "r"(r0), [r1] "r"(r1), [m] "r"(&m), [n] "r"(n)
+            : "cc", "memory");
+        r0[n] = c0x + c0y;
+        r0[n + 1] = r0[n] < c0x ? 1 : 0;
+        r1[n] = c1x + c1y;
+        r1[n + 1] = r1[n] < c1x ? 1 : 0;
+        return;
+    }
+#endif
+    mul2_add(r0, x, m.m11, y, m.m21, n);
+    mul2_add(r1, y, m.m22, x, m.m12, n);
 }
 
 size_t apply_step(const Step& m, limb_t* a, limb_t* b, size_t n, limb_t* t) noexcept {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZELPH_LIMB32)
+    if (n != 0 && n <= limbs::kFusedRowsLimit) {
+        // Both results in one pass, each x u - y v: a carry for x u + c
+        // (c < B) and one for y v + c' that also takes the borrow of the low
+        // limbs (y v + c' reaches B^2 - B only with a zero low limb, so it
+        // stays below B). Both results lie in [0, B^n): the last carries
+        // cancel.
+        limb_t pa = 0, na = 0, pb = 0, nb = 0, lo, ax, dx;
+        size_t i = 0;
+        __asm__ volatile(
+            "1:\n\t"
+            "movq (%[a],%[i],8), %%rax\n\t"
+            "mulq 24(%[m])\n\t"
+            "addq %[pa], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %%rax, %[lo]\n\t"
+            "movq %%rdx, %[pa]\n\t"
+            "movq (%[b],%[i],8), %%rax\n\t"
+            "mulq 8(%[m])\n\t"
+            "addq %[na], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "subq %%rax, %[lo]\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %[lo], (%[t],%[i],8)\n\t"
+            "movq %%rdx, %[na]\n\t"
+            "movq (%[b],%[i],8), %%rax\n\t"
+            "mulq 0(%[m])\n\t"
+            "addq %[pb], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %%rax, %[lo]\n\t"
+            "movq %%rdx, %[pb]\n\t"
+            "movq (%[a],%[i],8), %%rax\n\t"
+            "mulq 16(%[m])\n\t"
+            "addq %[nb], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "subq %%rax, %[lo]\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %[lo], (%[b],%[i],8)\n\t"
+            "movq %%rdx, %[nb]\n\t"
+            "incq %[i]\n\t"
+            "cmpq %[n], %[i]\n\t"
+            "jne 1b"
+            : [pa] "+r"(pa), [na] "+r"(na), [pb] "+r"(pb), [nb] "+r"(nb), [i] "+r"(i), [lo] "=&r"(lo),
+              "=&a"(ax), "=&d"(dx)
+            : [a] "r"(a), [b] "r"(b), [t] "r"(t), [m] "r"(&m), [n] "r"(n)
+            : "cc", "memory");
+        return max_size(t, b, n);
+    }
+#endif
     limbs::mul_1(t, a, n, m.m22);
     limbs::submul_1(t, b, n, m.m12);
     limbs::mul_1(b, b, n, m.m11);
@@ -265,8 +371,7 @@ void HMatrix::mul_step(const Step& st) noexcept {
     for (int i = 0; i < 2; ++i) {
         limb_t* const x = e(i, 0);
         limb_t* const y = e(i, 1);
-        mul2_add(t_, x, st.m11, y, st.m21, n);
-        mul2_add(y, y, st.m22, x, st.m12, n);
+        mul_rows(t_, y, x, y, st, n);
         std::swap(e_[2 * i], t_);
     }
     renormalize(n + 2);

@@ -92,6 +92,11 @@ constexpr size_t kGcdHgcdThreshold = kLimbBits == 64 ? 200 : 400;
 // Inside the half-gcd, parts below this many limbs are reduced by Lehmer
 // steps instead of two recursive calls. (gcd/ rows above kGcdHgcdThreshold.)
 constexpr size_t kHgcdThreshold = kLimbBits == 64 ? 80 : 160;
+// A Lehmer step's matrix is applied to the pair and to a row of cofactors
+// in one pass over both numbers up to this many limbs (x86-64), by the
+// mul_1 / addmul_1 / submul_1 kernels above. (modinv/ rows, 1024 to 16384
+// bits; the half-gcd's base case stays below kHgcdThreshold.)
+constexpr size_t kFusedRowsLimit = 80;
 
 // ---- Modular powers (window_pow.h) ------------------------------------------------
 
