@@ -164,13 +164,65 @@ size_t adjust(limb_t* a, limb_t* b, size_t p, size_t nn, const HMatrix& M) {
     return max_size(a, b, width);
 }
 
+namespace {
+
+// Subtractive Euclid on single limbs a, b while both stay at or above
+// 2^(h+1) (h = w/2); false when not one step is possible (m is then the
+// identity).
+bool top_steps(limb_t a, limb_t b, Step& m) noexcept {
+    constexpr limb_t T1 = limb_t(1) << (kLimbBits / 2 + 1);
+    limb_t p = 1, q = 0, r = 0, s = 1;
+    bool any = false;
+    if (a < T1 || b < T1) {
+        m = Step{p, q, r, s};
+        return false;
+    }
+    for (;;) {
+        if (a >= b) {
+            if (a - b < T1) break;
+            limb_t d = a - T1;
+            const limb_t t = div_small(d, b);
+            a = d + T1;
+            q += t * p;
+            s += t * r;
+        } else {
+            if (b - a < T1) break;
+            limb_t d = b - T1;
+            const limb_t t = div_small(d, a);
+            b = d + T1;
+            p += t * q;
+            r += t * s;
+        }
+        any = true;
+    }
+    m = Step{p, q, r, s};
+    return any;
+}
+
+}  // namespace
+
 bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
     constexpr dlimb_t T = dlimb_t(1) << (kLimbBits + 1);
     constexpr unsigned h = kLimbBits / 2;
     constexpr dlimb_t kSingle = dlimb_t(1) << (kLimbBits + h);
     if (A < T || B < T) return false;
+    // First the top limbs alone (A = a 2^w + a0, a0 < 2^w), kept at or above
+    // 2^(h+1): that matrix has entries below 2^w / 2^(h+1) = 2^(h-1), so the
+    // exact values it gives (wrapping arithmetic is exact here, as they lie
+    // in [0, A]) stay above (2^(h+1) - 2^(h-1)) 2^w > T. Word steps do most
+    // of the two-limb part's work.
+    Step m0;
+    bool any = top_steps(static_cast<limb_t>(A >> kLimbBits), static_cast<limb_t>(B >> kLimbBits), m0);
     limb_t p = 1, q = 0, r = 0, s = 1;
-    bool any = false;
+    if (any) {
+        const dlimb_t A0 = A;
+        A = dlimb_t(m0.m22) * A0 - dlimb_t(m0.m12) * B;
+        B = dlimb_t(m0.m11) * B - dlimb_t(m0.m21) * A0;
+        p = m0.m11;
+        q = m0.m12;
+        r = m0.m21;
+        s = m0.m22;
+    }
     // Two-limb values until both are below 2^(w + h).
     for (;;) {
         if (A < kSingle && B < kSingle) break;
@@ -202,28 +254,10 @@ bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
     // exact values it gives stay above 2^(w+1) - 2^(w-1); M M' then has
     // entries below 2^(2w) / (1.5 2^w) < 2^w, and on the whole numbers the
     // values stay above (1.5 2^w - 2^w) 2^k = 2^(w-1+k).
-    constexpr limb_t T1 = limb_t(1) << (h + 1);
-    limb_t a = static_cast<limb_t>(A >> h), b = static_cast<limb_t>(B >> h);
-    limb_t p1 = 1, q1 = 0, r1 = 0, s1 = 1;
-    for (;;) {
-        if (a >= b) {
-            if (a - b < T1) break;
-            limb_t d = a - T1;
-            const limb_t t = div_small(d, b);
-            a = d + T1;
-            q1 += t * p1;
-            s1 += t * r1;
-        } else {
-            if (b - a < T1) break;
-            limb_t d = b - T1;
-            const limb_t t = div_small(d, a);
-            b = d + T1;
-            p1 += t * q1;
-            r1 += t * s1;
-        }
-        any = true;
-    }
-    m = Step{p * p1 + q * r1, p * q1 + q * s1, r * p1 + s * r1, r * q1 + s * s1};
+    Step m1;
+    any = top_steps(static_cast<limb_t>(A >> h), static_cast<limb_t>(B >> h), m1) || any;
+    m = Step{p * m1.m11 + q * m1.m21, p * m1.m12 + q * m1.m22, r * m1.m11 + s * m1.m21,
+             r * m1.m12 + s * m1.m22};
     return any;
 }
 

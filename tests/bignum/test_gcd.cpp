@@ -577,3 +577,82 @@ TEST(Gcd, StepRowsAgainstGmp) {
         }
     }
 }
+
+TEST(Gcd, LehmerStepBounds) {
+    // The Lehmer step on two-limb leading parts A, B (top bit of the larger
+    // set): a matrix of determinant 1 whose inverse, applied to the whole
+    // numbers A B^k + a0 and B B^k + b0 for the extreme low parts a0, b0 in
+    // {0, B^k - 1} (k = 1), leaves both at or above 2^(w-1) B. Shapes where
+    // the smaller part has a small top limb (down to the lower bound
+    // 2^(w+1)), nearly equal parts, consecutive Fibonacci ratios and
+    // run-heavy limbs.
+    OperandSource src(test_seed());
+    using limbs::dlimb_t;
+    const unsigned w = limbs::kLimbBits;
+    const dlimb_t top_bit = dlimb_t(1) << (2 * w - 1);
+    const auto two = [&]() {
+        const auto r = row_of(src, 2);
+        return (dlimb_t(r[1]) << w) | r[0];
+    };
+    int steps = 0;
+    for (int round = 0; round < 4000; ++round) {
+        dlimb_t A = two() | top_bit, B = two();
+        switch (round % 6) {
+            case 0:  // a small top limb: B below 2^(w + 1 + j)
+                B = (B >> (w - 1 - src.below(w / 2 + 2))) | (dlimb_t(1) << (w + 1));
+                break;
+            case 1:  // nearly equal
+                B = A - (two() >> (w + src.below(w - 1)));
+                break;
+            case 2: {  // a ratio near the golden one
+                B = static_cast<dlimb_t>(static_cast<long double>(A) * 0.6180339887498949L) +
+                    (two() >> (w + 8));
+                break;
+            }
+            case 3:  // B at the bound
+                B = (dlimb_t(1) << (w + 1)) + src.below(3);
+                break;
+            default:
+                B |= dlimb_t(1) << (w + 1);
+                break;
+        }
+        if (src.below(2) == 0) std::swap(A, B);
+        gcd::Step m;
+        if (!gcd::lehmer_step(A, B, m)) continue;
+        ++steps;
+        const std::string what = "round " + std::to_string(round);
+        Mpz M11, M12, M21, M22, det, t;
+        mpz_of_limbs(M11, &m.m11, 1);
+        mpz_of_limbs(M12, &m.m12, 1);
+        mpz_of_limbs(M21, &m.m21, 1);
+        mpz_of_limbs(M22, &m.m22, 1);
+        mpz_mul(det, M11, M22);
+        mpz_mul(t, M12, M21);
+        mpz_sub(det, det, t);
+        ASSERT_EQ(mpz_cmp_ui(det.z, 1), 0) << what;
+        const limb_t parts[2] = {static_cast<limb_t>(A), static_cast<limb_t>(A >> w)};
+        const limb_t parts_b[2] = {static_cast<limb_t>(B), static_cast<limb_t>(B >> w)};
+        Mpz whole_a, whole_b, lo, bound, alpha, beta;
+        mpz_of_limbs(whole_a, parts, 2);
+        mpz_of_limbs(whole_b, parts_b, 2);
+        mpz_mul_2exp(whole_a, whole_a, w);
+        mpz_mul_2exp(whole_b, whole_b, w);
+        mpz_setbit(bound, 2 * w - 1);
+        mpz_setbit(lo, w);
+        mpz_sub_ui(lo, lo, 1);
+        for (int corner = 0; corner < 4; ++corner) {
+            Mpz x, y;
+            mpz_set_ui(t, 0);
+            mpz_add(x, whole_a, corner & 1 ? static_cast<mpz_srcptr>(lo) : t);
+            mpz_add(y, whole_b, corner & 2 ? static_cast<mpz_srcptr>(lo) : t);
+            // alpha = m22 x - m12 y, beta = m11 y - m21 x
+            mpz_mul(alpha, M22, x);
+            mpz_submul(alpha, M12, y);
+            mpz_mul(beta, M11, y);
+            mpz_submul(beta, M21, x);
+            ASSERT_GE(mpz_cmp(alpha, bound), 0) << what << ", corner " << corner;
+            ASSERT_GE(mpz_cmp(beta, bound), 0) << what << ", corner " << corner;
+        }
+    }
+    EXPECT_GT(steps, 2000);
+}
