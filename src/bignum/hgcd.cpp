@@ -10,6 +10,7 @@
 #include "bignum/hgcd.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -281,7 +282,7 @@ void mul_rows(limb_t* r0, limb_t* r1, const limb_t* x, const limb_t* y, const St
         // Both rows in one pass, four carry chains: x u + c (c < B), then
         // y v + that low limb + c' (at most B^2 - 1).
         limb_t c0x = 0, c0y = 0, c1x = 0, c1y = 0, lo, ax, dx;
-        size_t i = 0;
+        auto i = -static_cast<std::ptrdiff_t>(n);  // counts up to 0 over the ends of the rows
         __asm__ volatile(
             "1:\n\t"
             "movq (%[x],%[i],8), %%rax\n\t"
@@ -313,11 +314,10 @@ void mul_rows(limb_t* r0, limb_t* r1, const limb_t* x, const limb_t* y, const St
             "movq %%rax, (%[r1],%[i],8)\n\t"
             "movq %%rdx, %[c1y]\n\t"
             "incq %[i]\n\t"
-            "cmpq %[n], %[i]\n\t"
-            "jne 1b"
+            "jnz 1b"
             : [c0x] "+r"(c0x), [c0y] "+r"(c0y), [c1x] "+r"(c1x), [c1y] "+r"(c1y), [i] "+r"(i), [lo] "=&r"(lo),
               "=&a"(ax), "=&d"(dx)
-            : [x] "r"(x), [y] "r"(y), [r0] "r"(r0), [r1] "r"(r1), [m] "r"(&m), [n] "r"(n)
+            : [x] "r"(x + n), [y] "r"(y + n), [r0] "r"(r0 + n), [r1] "r"(r1 + n), [m] "r"(&m)
             : "cc", "memory");
         r0[n] = c0x + c0y;
         r0[n + 1] = r0[n] < c0x ? 1 : 0;
@@ -339,7 +339,7 @@ size_t apply_step(const Step& m, limb_t* a, limb_t* b, size_t n, limb_t* t) noex
         // stays below B). Both results lie in [0, B^n): the last carries
         // cancel.
         limb_t pa = 0, na = 0, pb = 0, nb = 0, lo, ax, dx;
-        size_t i = 0;
+        auto i = -static_cast<std::ptrdiff_t>(n);  // counts up to 0 over the ends of the rows
         __asm__ volatile(
             "1:\n\t"
             "movq (%[a],%[i],8), %%rax\n\t"
@@ -371,11 +371,10 @@ size_t apply_step(const Step& m, limb_t* a, limb_t* b, size_t n, limb_t* t) noex
             "movq %[lo], (%[b],%[i],8)\n\t"
             "movq %%rdx, %[nb]\n\t"
             "incq %[i]\n\t"
-            "cmpq %[n], %[i]\n\t"
-            "jne 1b"
+            "jnz 1b"
             : [pa] "+r"(pa), [na] "+r"(na), [pb] "+r"(pb), [nb] "+r"(nb), [i] "+r"(i), [lo] "=&r"(lo),
               "=&a"(ax), "=&d"(dx)
-            : [a] "r"(a), [b] "r"(b), [t] "r"(t), [m] "r"(&m), [n] "r"(n)
+            : [a] "r"(a + n), [b] "r"(b + n), [t] "r"(t + n), [m] "r"(&m)
             : "cc", "memory");
         return max_size(t, b, n);
     }

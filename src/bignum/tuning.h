@@ -94,9 +94,10 @@ constexpr size_t kGcdHgcdThreshold = kLimbBits == 64 ? 200 : 400;
 constexpr size_t kHgcdThreshold = kLimbBits == 64 ? 80 : 160;
 // A Lehmer step's matrix is applied to the pair and to a row of cofactors
 // in one pass over both numbers up to this many limbs (x86-64), by the
-// mul_1 / addmul_1 / submul_1 kernels above. (modinv/ rows, 1024 to 16384
-// bits; the half-gcd's base case stays below kHgcdThreshold.)
-constexpr size_t kFusedRowsLimit = 80;
+// mul_1 / addmul_1 / submul_1 kernels above: the one pass saves their calls
+// on short rows, the kernels are faster per limb on long ones. (modinv/ rows
+// at 1024 and 2048 bits.)
+constexpr size_t kFusedRowsLimit = 32;
 
 // ---- Modular powers (window_pow.h) ------------------------------------------------
 

@@ -390,12 +390,9 @@ std::vector<size_t> threshold_sizes() {
         }
     }
     // Where a Lehmer step's matrix leaves the one-pass row updates.
-    for (const size_t limbs_n :
-         {limbs::kFusedRowsLimit, limbs::kFusedRowsLimit + 1, limbs::kFusedRowsLimit + 3}) {
+    for (const size_t limbs_n : {limbs::kFusedRowsLimit, limbs::kFusedRowsLimit + 1}) {
         out.push_back(limbs_n * limbs::kWordsPerLimb);
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 
