@@ -209,9 +209,9 @@ bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
     if (A < T || B < T) return false;
     // First the top limbs alone (A = a 2^w + a0, a0 < 2^w), kept at or above
     // 2^(h+1): that matrix has entries below 2^w / 2^(h+1) = 2^(h-1), so the
-    // exact values it gives (wrapping arithmetic is exact here, as they lie
-    // in [0, A]) stay above (2^(h+1) - 2^(h-1)) 2^w > T. Word steps do most
-    // of the two-limb part's work.
+    // exact values it gives (wrapping arithmetic is exact here: they are
+    // not above A and B) stay above (2^(h+1) - 2^(h-1)) 2^w > T. Word steps
+    // do most of the two-limb part's work.
     Step m0;
     bool any = top_steps(static_cast<limb_t>(A >> kLimbBits), static_cast<limb_t>(B >> kLimbBits), m0);
     limb_t p = 1, q = 0, r = 0, s = 1;

@@ -30,8 +30,9 @@ struct Step {
 
 // Subtractive Euclid on the two-limb leading parts A, B of a pair, taken at
 // one bit position k with the top bit of max(A, B) set, while both stay at
-// or above 2^(w+1) (w = limb bits); once both are below 2^(3w/2), on their
-// top limbs alone. Every entry is a single limb, and applied to the whole
+// or above 2^(w+1) (w = limb bits): first on their top limbs alone, then on
+// both limbs, and once both are below 2^(3w/2) on their top w bits again.
+// Every entry is a single limb, and applied to the whole
 // numbers (which are A 2^k + less than 2^k, B 2^k + ...) the matrix leaves
 // both above 2^(w-1+k). False when not one step is possible.
 bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept;
