@@ -257,8 +257,7 @@ struct Cofactors {
     // (c0, c1) := (c0, c1) S. Each new entry is the sum of two products of
     // n + 1 limbs, so it may carry into limb n + 1.
     void step(const Step& s) noexcept {
-        gcd::mul2_add(t, c0, s.m11, c1, s.m21, n);
-        gcd::mul2_add(c1, c1, s.m22, c0, s.m12, n);
+        gcd::mul_rows(t, c1, c0, c1, s, n);
         std::swap(c0, t);
         renorm(n + 2);
     }

@@ -10,6 +10,7 @@
 #include "bignum/hgcd.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -66,6 +67,15 @@ inline limb_t div_small(Word& d, Word y) noexcept {
 
 size_t max_size(const limb_t* a, const limb_t* b, size_t n) noexcept {
     return std::max(limbs::normalized_size(a, n), limbs::normalized_size(b, n));
+}
+
+// r := x u + y v over n + 2 limbs (x, y of n limbs; r may equal x, not y).
+// With entries up to B - 1 the two products can carry into limb n + 1.
+void mul2_add(limb_t* r, const limb_t* x, limb_t u, const limb_t* y, limb_t v, size_t n) noexcept {
+    const limb_t c1 = limbs::mul_1(r, x, n, u);
+    const limb_t c2 = limbs::addmul_1(r, y, n, v);
+    r[n] = c1 + c2;
+    r[n + 1] = r[n] < c1 ? 1 : 0;
 }
 
 // r := x * y over exactly `width` >= xn + yn limbs.
@@ -155,13 +165,65 @@ size_t adjust(limb_t* a, limb_t* b, size_t p, size_t nn, const HMatrix& M) {
     return max_size(a, b, width);
 }
 
+namespace {
+
+// Subtractive Euclid on single limbs a, b while both stay at or above
+// 2^(h+1) (h = w/2); false when not one step is possible (m is then the
+// identity).
+bool top_steps(limb_t a, limb_t b, Step& m) noexcept {
+    constexpr limb_t T1 = limb_t(1) << (kLimbBits / 2 + 1);
+    limb_t p = 1, q = 0, r = 0, s = 1;
+    bool any = false;
+    if (a < T1 || b < T1) {
+        m = Step{p, q, r, s};
+        return false;
+    }
+    for (;;) {
+        if (a >= b) {
+            if (a - b < T1) break;
+            limb_t d = a - T1;
+            const limb_t t = div_small(d, b);
+            a = d + T1;
+            q += t * p;
+            s += t * r;
+        } else {
+            if (b - a < T1) break;
+            limb_t d = b - T1;
+            const limb_t t = div_small(d, a);
+            b = d + T1;
+            p += t * q;
+            r += t * s;
+        }
+        any = true;
+    }
+    m = Step{p, q, r, s};
+    return any;
+}
+
+}  // namespace
+
 bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
     constexpr dlimb_t T = dlimb_t(1) << (kLimbBits + 1);
     constexpr unsigned h = kLimbBits / 2;
     constexpr dlimb_t kSingle = dlimb_t(1) << (kLimbBits + h);
     if (A < T || B < T) return false;
+    // First the top limbs alone (A = a 2^w + a0, a0 < 2^w), kept at or above
+    // 2^(h+1): that matrix has entries below 2^w / 2^(h+1) = 2^(h-1), so the
+    // exact values it gives (wrapping arithmetic is exact here: they are
+    // not above A and B) stay above (2^(h+1) - 2^(h-1)) 2^w > T. Word steps
+    // do most of the two-limb part's work.
+    Step m0;
+    bool any = top_steps(static_cast<limb_t>(A >> kLimbBits), static_cast<limb_t>(B >> kLimbBits), m0);
     limb_t p = 1, q = 0, r = 0, s = 1;
-    bool any = false;
+    if (any) {
+        const dlimb_t A0 = A;
+        A = dlimb_t(m0.m22) * A0 - dlimb_t(m0.m12) * B;
+        B = dlimb_t(m0.m11) * B - dlimb_t(m0.m21) * A0;
+        p = m0.m11;
+        q = m0.m12;
+        r = m0.m21;
+        s = m0.m22;
+    }
     // Two-limb values until both are below 2^(w + h).
     for (;;) {
         if (A < kSingle && B < kSingle) break;
@@ -193,28 +255,10 @@ bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
     // exact values it gives stay above 2^(w+1) - 2^(w-1); M M' then has
     // entries below 2^(2w) / (1.5 2^w) < 2^w, and on the whole numbers the
     // values stay above (1.5 2^w - 2^w) 2^k = 2^(w-1+k).
-    constexpr limb_t T1 = limb_t(1) << (h + 1);
-    limb_t a = static_cast<limb_t>(A >> h), b = static_cast<limb_t>(B >> h);
-    limb_t p1 = 1, q1 = 0, r1 = 0, s1 = 1;
-    for (;;) {
-        if (a >= b) {
-            if (a - b < T1) break;
-            limb_t d = a - T1;
-            const limb_t t = div_small(d, b);
-            a = d + T1;
-            q1 += t * p1;
-            s1 += t * r1;
-        } else {
-            if (b - a < T1) break;
-            limb_t d = b - T1;
-            const limb_t t = div_small(d, a);
-            b = d + T1;
-            p1 += t * q1;
-            r1 += t * s1;
-        }
-        any = true;
-    }
-    m = Step{p * p1 + q * r1, p * q1 + q * s1, r * p1 + s * r1, r * q1 + s * s1};
+    Step m1;
+    any = top_steps(static_cast<limb_t>(A >> h), static_cast<limb_t>(B >> h), m1) || any;
+    m = Step{p * m1.m11 + q * m1.m21, p * m1.m12 + q * m1.m22, r * m1.m11 + s * m1.m21,
+             r * m1.m12 + s * m1.m22};
     return any;
 }
 
@@ -232,14 +276,109 @@ void leading_parts(const limb_t* a, const limb_t* b, size_t n, dlimb_t& A, dlimb
     B = part(b);
 }
 
-void mul2_add(limb_t* r, const limb_t* x, limb_t u, const limb_t* y, limb_t v, size_t n) noexcept {
-    const limb_t c1 = limbs::mul_1(r, x, n, u);
-    const limb_t c2 = limbs::addmul_1(r, y, n, v);
-    r[n] = c1 + c2;
-    r[n + 1] = r[n] < c1 ? 1 : 0;
+void mul_rows(limb_t* r0, limb_t* r1, const limb_t* x, const limb_t* y, const Step& m, size_t n) noexcept {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZELPH_LIMB32)
+    if (n != 0 && n <= limbs::kFusedRowsLimit) {
+        // Both rows in one pass, four carry chains: x u + c (c < B), then
+        // y v + that low limb + c' (at most B^2 - 1).
+        limb_t c0x = 0, c0y = 0, c1x = 0, c1y = 0, lo, ax, dx;
+        auto i = -static_cast<std::ptrdiff_t>(n);  // counts up to 0 over the ends of the rows
+        __asm__ volatile(
+            "1:\n\t"
+            "movq (%[x],%[i],8), %%rax\n\t"
+            "mulq 0(%[m])\n\t"
+            "addq %[c0x], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %%rax, %[lo]\n\t"
+            "movq %%rdx, %[c0x]\n\t"
+            "movq (%[y],%[i],8), %%rax\n\t"
+            "mulq 16(%[m])\n\t"
+            "addq %[lo], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "addq %[c0y], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %%rax, (%[r0],%[i],8)\n\t"
+            "movq %%rdx, %[c0y]\n\t"
+            "movq (%[x],%[i],8), %%rax\n\t"
+            "mulq 8(%[m])\n\t"
+            "addq %[c1x], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %%rax, %[lo]\n\t"
+            "movq %%rdx, %[c1x]\n\t"
+            "movq (%[y],%[i],8), %%rax\n\t"
+            "mulq 24(%[m])\n\t"
+            "addq %[lo], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "addq %[c1y], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %%rax, (%[r1],%[i],8)\n\t"
+            "movq %%rdx, %[c1y]\n\t"
+            "incq %[i]\n\t"
+            "jnz 1b"
+            : [c0x] "+r"(c0x), [c0y] "+r"(c0y), [c1x] "+r"(c1x), [c1y] "+r"(c1y), [i] "+r"(i), [lo] "=&r"(lo),
+              "=&a"(ax), "=&d"(dx)
+            : [x] "r"(x + n), [y] "r"(y + n), [r0] "r"(r0 + n), [r1] "r"(r1 + n), [m] "r"(&m)
+            : "cc", "memory");
+        r0[n] = c0x + c0y;
+        r0[n + 1] = r0[n] < c0x ? 1 : 0;
+        r1[n] = c1x + c1y;
+        r1[n + 1] = r1[n] < c1x ? 1 : 0;
+        return;
+    }
+#endif
+    mul2_add(r0, x, m.m11, y, m.m21, n);
+    mul2_add(r1, y, m.m22, x, m.m12, n);
 }
 
 size_t apply_step(const Step& m, limb_t* a, limb_t* b, size_t n, limb_t* t) noexcept {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZELPH_LIMB32)
+    if (n != 0 && n <= limbs::kFusedRowsLimit) {
+        // Both results in one pass, each x u - y v: a carry for x u + c
+        // (c < B) and one for y v + c' that also takes the borrow of the low
+        // limbs (y v + c' reaches B^2 - B only with a zero low limb, so it
+        // stays below B). Both results lie in [0, B^n): the last carries
+        // cancel.
+        limb_t pa = 0, na = 0, pb = 0, nb = 0, lo, ax, dx;
+        auto i = -static_cast<std::ptrdiff_t>(n);  // counts up to 0 over the ends of the rows
+        __asm__ volatile(
+            "1:\n\t"
+            "movq (%[a],%[i],8), %%rax\n\t"
+            "mulq 24(%[m])\n\t"
+            "addq %[pa], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %%rax, %[lo]\n\t"
+            "movq %%rdx, %[pa]\n\t"
+            "movq (%[b],%[i],8), %%rax\n\t"
+            "mulq 8(%[m])\n\t"
+            "addq %[na], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "subq %%rax, %[lo]\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %[lo], (%[t],%[i],8)\n\t"
+            "movq %%rdx, %[na]\n\t"
+            "movq (%[b],%[i],8), %%rax\n\t"
+            "mulq 0(%[m])\n\t"
+            "addq %[pb], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %%rax, %[lo]\n\t"
+            "movq %%rdx, %[pb]\n\t"
+            "movq (%[a],%[i],8), %%rax\n\t"
+            "mulq 16(%[m])\n\t"
+            "addq %[nb], %%rax\n\t"
+            "adcq $0, %%rdx\n\t"
+            "subq %%rax, %[lo]\n\t"
+            "adcq $0, %%rdx\n\t"
+            "movq %[lo], (%[b],%[i],8)\n\t"
+            "movq %%rdx, %[nb]\n\t"
+            "incq %[i]\n\t"
+            "jnz 1b"
+            : [pa] "+r"(pa), [na] "+r"(na), [pb] "+r"(pb), [nb] "+r"(nb), [i] "+r"(i), [lo] "=&r"(lo),
+              "=&a"(ax), "=&d"(dx)
+            : [a] "r"(a + n), [b] "r"(b + n), [t] "r"(t + n), [m] "r"(&m)
+            : "cc", "memory");
+        return max_size(t, b, n);
+    }
+#endif
     limbs::mul_1(t, a, n, m.m22);
     limbs::submul_1(t, b, n, m.m12);
     limbs::mul_1(b, b, n, m.m11);
@@ -265,8 +404,7 @@ void HMatrix::mul_step(const Step& st) noexcept {
     for (int i = 0; i < 2; ++i) {
         limb_t* const x = e(i, 0);
         limb_t* const y = e(i, 1);
-        mul2_add(t_, x, st.m11, y, st.m21, n);
-        mul2_add(y, y, st.m22, x, st.m12, n);
+        mul_rows(t_, y, x, y, st, n);
         std::swap(e_[2 * i], t_);
     }
     renormalize(n + 2);

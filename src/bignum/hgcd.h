@@ -30,8 +30,9 @@ struct Step {
 
 // Subtractive Euclid on the two-limb leading parts A, B of a pair, taken at
 // one bit position k with the top bit of max(A, B) set, while both stay at
-// or above 2^(w+1) (w = limb bits); once both are below 2^(3w/2), on their
-// top limbs alone. Every entry is a single limb, and applied to the whole
+// or above 2^(w+1) (w = limb bits): first on their top limbs alone, then on
+// both limbs, and once both are below 2^(3w/2) on their top w bits again.
+// Every entry is a single limb, and applied to the whole
 // numbers (which are A 2^k + less than 2^k, B 2^k + ...) the matrix leaves
 // both above 2^(w-1+k). False when not one step is possible.
 bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept;
@@ -40,9 +41,10 @@ bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept;
 // for lehmer_step.
 void leading_parts(const limb_t* a, const limb_t* b, size_t n, dlimb_t& A, dlimb_t& B) noexcept;
 
-// r := x u + y v over n + 2 limbs (x, y of n limbs; r may equal x, not y).
-// With entries up to B - 1 the two products can carry into limb n + 1.
-void mul2_add(limb_t* r, const limb_t* x, limb_t u, const limb_t* y, limb_t v, size_t n) noexcept;
+// (r0, r1) := (x, y) M over n + 2 limbs: r0 = x m11 + y m21, r1 = x m12 +
+// y m22 (x, y of n limbs; r0 distinct from both, r1 may be y). With entries
+// up to B - 1 the two products can carry into limb n + 1.
+void mul_rows(limb_t* r0, limb_t* r1, const limb_t* x, const limb_t* y, const Step& m, size_t n) noexcept;
 
 // (a, b) := M^-1 (a, b) over n limbs for a step that leaves both
 // non-negative; t is scratch of n limbs. Returns the larger new size.

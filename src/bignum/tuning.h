@@ -95,6 +95,12 @@ constexpr size_t kGcdHgcdThreshold = kLimbBits == 64 ? 200 : 400;
 // Inside the half-gcd, parts below this many limbs are reduced by Lehmer
 // steps instead of two recursive calls. (gcd/ rows above kGcdHgcdThreshold.)
 constexpr size_t kHgcdThreshold = kLimbBits == 64 ? 80 : 160;
+// A Lehmer step's matrix is applied to the pair and to a row of cofactors
+// in one pass over both numbers up to this many limbs (x86-64), by the
+// mul_1 / addmul_1 / submul_1 kernels above: the one pass saves their calls
+// on short rows, the kernels are faster per limb on long ones. (modinv/ rows
+// at 1024 and 2048 bits.)
+constexpr size_t kFusedRowsLimit = 32;
 
 // ---- Modular powers (window_pow.h) ------------------------------------------------
 

@@ -5,8 +5,12 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "arith_oracle.h"
 #include "bignum/bignum.h"
+#include "bignum/hgcd.h"
 #include "bignum/tuning.h"
 #include "frame/state.h"
 #include "reference_arith.h"
@@ -385,6 +389,10 @@ std::vector<size_t> threshold_sizes() {
             out.push_back(limbs_n * limbs::kWordsPerLimb);
         }
     }
+    // Where a Lehmer step's matrix leaves the one-pass row updates.
+    for (const size_t limbs_n : {limbs::kFusedRowsLimit, limbs::kFusedRowsLimit + 1}) {
+        out.push_back(limbs_n * limbs::kWordsPerLimb);
+    }
     return out;
 }
 
@@ -468,4 +476,180 @@ TEST(ModInv, CofactorCarry) {
     z_ModInv(trimmed_bytes_of(a), trimmed_bytes_of(m), r, found);
     ASSERT_EQ(found, 1);
     EXPECT_EQ(r, trimmed_bytes_of(want));
+}
+
+namespace {
+
+using limbs::limb_t;
+
+std::vector<limb_t> row_of(OperandSource& src, size_t n) {
+    const std::vector<uint32_t> w = src.words(n * limbs::kWordsPerLimb);
+    std::vector<limb_t> out(n);
+    for (size_t i = 0; i < w.size(); ++i) {
+        out[i / limbs::kWordsPerLimb] |= limb_t(w[i]) << (32 * (i % limbs::kWordsPerLimb));
+    }
+    return out;
+}
+
+// w := x u + y v.
+void combine(mpz_ptr w, mpz_srcptr x, limb_t u, mpz_srcptr y, limb_t v) {
+    Mpz U, V, t;
+    mpz_of_limbs(U, &u, 1);
+    mpz_of_limbs(V, &v, 1);
+    mpz_mul(w, x, U);
+    mpz_mul(t, y, V);
+    mpz_add(w, w, t);
+}
+
+size_t limb_count(mpz_srcptr z) {
+    return mpz_sgn(z) == 0 ? 0 : (mpz_sizeinbase(z, 2) + limbs::kLimbBits - 1) / limbs::kLimbBits;
+}
+
+}  // namespace
+
+TEST(Gcd, StepRowsAgainstGmp) {
+    // The matrix of a Lehmer step applied to the cofactor row (sums, into
+    // two more limbs) and to the pair (differences, exact in n limbs), on
+    // both sides of the one-pass limit: against GMP, with entries at B - 1
+    // and run-heavy rows that make every carry and borrow chain long.
+    OperandSource src(test_seed());
+    const limb_t top = ~limb_t(0);
+    const size_t lim = limbs::kFusedRowsLimit;
+    for (const size_t n : {size_t(1), size_t(2), size_t(3), size_t(9), lim - 1, lim, lim + 1, 2 * lim + 5}) {
+        for (int round = 0; round < 12; ++round) {
+            const std::string what = std::to_string(n) + " limbs, round " + std::to_string(round);
+            gcd::Step m{top, top, top, top};
+            if (round >= 4) {
+                // A matrix of subtraction steps (determinant 1) from the
+                // leading parts of two random values.
+                const auto lead = row_of(src, 2);
+                const auto other = row_of(src, 2);
+                const limbs::dlimb_t A =
+                    (limbs::dlimb_t(lead[1] | (top ^ (top >> 1))) << limbs::kLimbBits) | lead[0];
+                const limbs::dlimb_t B =
+                    (limbs::dlimb_t(other[1] | (top ^ (top >> 2))) << limbs::kLimbBits) | other[0];
+                if (!gcd::lehmer_step(A, B, m)) continue;
+            }
+            // Sums: (r0, r1) = (x, y) M, r1 over y.
+            std::vector<limb_t> x = row_of(src, n), y = row_of(src, n);
+            if (round == 1) {
+                std::fill(x.begin(), x.end(), top);
+                std::fill(y.begin(), y.end(), top);
+            }
+            std::vector<limb_t> r0(n + 2, 0x5A), r1 = y;
+            r1.resize(n + 2);
+            gcd::mul_rows(r0.data(), r1.data(), x.data(), y.data(), m, n);
+            Mpz X, Y, W, got;
+            mpz_of_limbs(X, x.data(), n);
+            mpz_of_limbs(Y, y.data(), n);
+            combine(W, X, m.m11, Y, m.m21);
+            mpz_of_limbs(got, r0.data(), n + 2);
+            ASSERT_EQ(mpz_cmp(got, W), 0) << what;
+            combine(W, X, m.m12, Y, m.m22);
+            mpz_of_limbs(got, r1.data(), n + 2);
+            ASSERT_EQ(mpz_cmp(got, W), 0) << what;
+            if (round < 4 || n < 3) continue;
+            // Differences: (a, b) = M (alpha, beta), below B^n for alpha and
+            // beta below B^(n-1) / 4, and apply_step takes them back.
+            std::vector<limb_t> alpha = row_of(src, n - 1), beta = row_of(src, n - 1);
+            alpha[n - 2] >>= 2;
+            beta[n - 2] >>= 2;
+            alpha.push_back(0);
+            beta.push_back(0);
+            Mpz Al, Be, A, B;
+            mpz_of_limbs(Al, alpha.data(), n);
+            mpz_of_limbs(Be, beta.data(), n);
+            combine(A, Al, m.m11, Be, m.m12);
+            combine(B, Al, m.m21, Be, m.m22);
+            ASSERT_LE(std::max(limb_count(A), limb_count(B)), n) << what;
+            std::vector<limb_t> a(n, 0), b(n, 0), t(n, 0);
+            mpz_export(a.data(), nullptr, -1, sizeof(limb_t), 0, 0, A);
+            mpz_export(b.data(), nullptr, -1, sizeof(limb_t), 0, 0, B);
+            const size_t nn = gcd::apply_step(m, a.data(), b.data(), n, t.data());
+            mpz_of_limbs(got, t.data(), n);
+            ASSERT_EQ(mpz_cmp(got, Al), 0) << what;
+            mpz_of_limbs(got, b.data(), n);
+            ASSERT_EQ(mpz_cmp(got, Be), 0) << what;
+            ASSERT_EQ(nn, std::max(limb_count(Al), limb_count(Be))) << what;
+        }
+    }
+}
+
+TEST(Gcd, LehmerStepBounds) {
+    // The Lehmer step on two-limb leading parts A, B (top bit of the larger
+    // set): a matrix of determinant 1 whose inverse, applied to the whole
+    // numbers A B^k + a0 and B B^k + b0 for the extreme low parts a0, b0 in
+    // {0, B^k - 1} (k = 1), leaves both at or above 2^(w-1) B. Shapes where
+    // the smaller part has a small top limb (down to the lower bound
+    // 2^(w+1)), nearly equal parts, consecutive Fibonacci ratios and
+    // run-heavy limbs.
+    OperandSource src(test_seed());
+    using limbs::dlimb_t;
+    const unsigned w = limbs::kLimbBits;
+    const dlimb_t top_bit = dlimb_t(1) << (2 * w - 1);
+    const auto two = [&]() {
+        const auto r = row_of(src, 2);
+        return (dlimb_t(r[1]) << w) | r[0];
+    };
+    int steps = 0;
+    for (int round = 0; round < 4000; ++round) {
+        dlimb_t A = two() | top_bit, B = two();
+        switch (round % 6) {
+            case 0:  // a small top limb: B below 2^(w + 1 + j)
+                B = (B >> (w - 1 - src.below(w / 2 + 2))) | (dlimb_t(1) << (w + 1));
+                break;
+            case 1:  // nearly equal
+                B = A - (two() >> (w + src.below(w - 1)));
+                break;
+            case 2: {  // a ratio near the golden one
+                B = static_cast<dlimb_t>(static_cast<long double>(A) * 0.6180339887498949L) +
+                    (two() >> (w + 8));
+                break;
+            }
+            case 3:  // B at the bound
+                B = (dlimb_t(1) << (w + 1)) + src.below(3);
+                break;
+            default:
+                B |= dlimb_t(1) << (w + 1);
+                break;
+        }
+        if (src.below(2) == 0) std::swap(A, B);
+        gcd::Step m;
+        if (!gcd::lehmer_step(A, B, m)) continue;
+        ++steps;
+        const std::string what = "round " + std::to_string(round);
+        Mpz M11, M12, M21, M22, det, t;
+        mpz_of_limbs(M11, &m.m11, 1);
+        mpz_of_limbs(M12, &m.m12, 1);
+        mpz_of_limbs(M21, &m.m21, 1);
+        mpz_of_limbs(M22, &m.m22, 1);
+        mpz_mul(det, M11, M22);
+        mpz_mul(t, M12, M21);
+        mpz_sub(det, det, t);
+        ASSERT_EQ(mpz_cmp_ui(det.z, 1), 0) << what;
+        const limb_t parts[2] = {static_cast<limb_t>(A), static_cast<limb_t>(A >> w)};
+        const limb_t parts_b[2] = {static_cast<limb_t>(B), static_cast<limb_t>(B >> w)};
+        Mpz whole_a, whole_b, lo, bound, alpha, beta;
+        mpz_of_limbs(whole_a, parts, 2);
+        mpz_of_limbs(whole_b, parts_b, 2);
+        mpz_mul_2exp(whole_a, whole_a, w);
+        mpz_mul_2exp(whole_b, whole_b, w);
+        mpz_setbit(bound, 2 * w - 1);
+        mpz_setbit(lo, w);
+        mpz_sub_ui(lo, lo, 1);
+        for (int corner = 0; corner < 4; ++corner) {
+            Mpz x, y;
+            mpz_set_ui(t, 0);
+            mpz_add(x, whole_a, corner & 1 ? static_cast<mpz_srcptr>(lo) : t);
+            mpz_add(y, whole_b, corner & 2 ? static_cast<mpz_srcptr>(lo) : t);
+            // alpha = m22 x - m12 y, beta = m11 y - m21 x
+            mpz_mul(alpha, M22, x);
+            mpz_submul(alpha, M12, y);
+            mpz_mul(beta, M11, y);
+            mpz_submul(beta, M21, x);
+            ASSERT_GE(mpz_cmp(alpha, bound), 0) << what << ", corner " << corner;
+            ASSERT_GE(mpz_cmp(beta, bound), 0) << what << ", corner " << corner;
+        }
+    }
+    EXPECT_GT(steps, 2000);
 }
