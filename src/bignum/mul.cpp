@@ -71,26 +71,22 @@ bool abs_diff(limb_t* r, const limb_t* x, size_t xn, const limb_t* y, size_t yn)
 // t = |a0 - a1| |b0 - b1|:
 //   a b = z0 + (z0 + z2 -+ t) B^lo + z2 B^2lo.
 // With z0 = H0 B^lo + L0 and z2 = H2 B^lo + L2 in place in r, the middle
-// comes from S = H0 + L2 once: r[lo .. 2lo) = S + L0, r[2lo .. 3lo) = S + H2,
-// then -+ t over r[lo .. 3lo) and the carries above (four passes of lo limbs
-// and one of 2lo; the sums are taken modulo B^2n, where the product fits).
+// comes from S = H0 + L2 once: r[lo .. 2lo) = S + L0, r[2lo .. 3lo) = S + H2
+// (four passes of lo limbs), then -+ t over r[lo .. 3lo) (one of 2lo).
 void kara_combine(limb_t* r, size_t n, size_t lo, const limb_t* t, bool add_t) noexcept {
     const size_t hi = n - lo;
     limb_t* const m = r + lo;
     const limb_t c_s = add_n(r + 2 * lo, m, r + 2 * lo, lo);                         // S = H0 + L2
     const limb_t c_low = c_s + add_n(m, r + 2 * lo, r, lo);                          // S + L0
     limb_t c_high = c_s + add(r + 2 * lo, r + 2 * lo, lo, r + 3 * lo, 2 * hi - lo);  // S + H2
-    limb_t borrow = 0;
+    c_high += add_1(r + 2 * lo, r + 2 * lo, lo, c_low);
+    // r[lo .. 3lo) + c_high B^2lo = z0 + z2 + H0 + L2 B^lo >= t: when taking
+    // t away borrows, c_high is at least 1.
     if (add_t)
         c_high += add_n(m, m, t, 2 * lo);
     else
-        borrow = sub_n(m, m, t, 2 * lo);
-    add_1(r + 2 * lo, r + 2 * lo, 2 * n - 2 * lo, c_low);
-    const size_t top = 2 * n - 3 * lo;
-    if (c_high > borrow)
-        add_1(r + 3 * lo, r + 3 * lo, top, c_high - borrow);
-    else if (borrow > c_high)
-        sub_1(r + 3 * lo, r + 3 * lo, top, borrow - c_high);
+        c_high -= sub_n(m, m, t, 2 * lo);
+    add_1(r + 3 * lo, r + 3 * lo, 2 * n - 3 * lo, c_high);
 }
 
 void kara_mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {
