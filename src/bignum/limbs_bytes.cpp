@@ -122,10 +122,13 @@ void store_trimmed(Bytes& dst, const limb_t* a, size_t n) noexcept {
 }
 
 void assign_trimmed(Bytes& dst, const limb_t* a, size_t n) {
-    if (fits_in_place(dst, trimmed_bytes(a, n)))
-        store_trimmed(dst, a, n);
-    else
-        dst = to_bytes_trimmed(a, n);
+    const size_t words = trimmed_words(a, n);  // n becomes the significant limbs
+    if (fits_in_place(dst, words * 4)) {
+        dst.resize(words * 4);  // within the capacity: no allocation
+        store_words(dst.data(), a, n, words);
+    } else {
+        dst = to_bytes(a, n, words);
+    }
 }
 
 }  // namespace zelph::limbs

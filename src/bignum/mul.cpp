@@ -38,7 +38,7 @@ size_t scratch_for(size_t n, size_t kara_threshold, size_t toom_threshold) noexc
     if (n < kara_threshold) return 0;
     if (n < toom_threshold) {
         const size_t lo = n - n / 2;
-        return 2 * lo + std::max(2 * lo + 1, scratch_for(lo, kara_threshold, toom_threshold));
+        return 2 * lo + scratch_for(lo, kara_threshold, toom_threshold);
     }
     const size_t k = (n + 2) / 3;
     const size_t vn = k + 1, wn = 2 * k + 2;
@@ -66,12 +66,33 @@ bool abs_diff(limb_t* r, const limb_t* x, size_t xn, const limb_t* y, size_t yn)
     return less;
 }
 
-// Karatsuba: r (2n limbs) := a * b, both n limbs.
+// Karatsuba: r (2n limbs) := a * b, both n limbs, a = a1 B^lo + a0 (a1 of
+// hi = n / 2 limbs), b likewise, from z0 = a0 b0, z2 = a1 b1 and
+// t = |a0 - a1| |b0 - b1|:
+//   a b = z0 + (z0 + z2 -+ t) B^lo + z2 B^2lo.
+// With z0 = H0 B^lo + L0 and z2 = H2 B^lo + L2 in place in r, the middle
+// comes from S = H0 + L2 once: r[lo .. 2lo) = S + L0, r[2lo .. 3lo) = S + H2
+// (four passes of lo limbs), then -+ t over r[lo .. 3lo) (one of 2lo).
+void kara_combine(limb_t* r, size_t n, size_t lo, const limb_t* t, bool add_t) noexcept {
+    const size_t hi = n - lo;
+    limb_t* const m = r + lo;
+    const limb_t c_s = add_n(r + 2 * lo, m, r + 2 * lo, lo);                         // S = H0 + L2
+    const limb_t c_low = c_s + add_n(m, r + 2 * lo, r, lo);                          // S + L0
+    limb_t c_high = c_s + add(r + 2 * lo, r + 2 * lo, lo, r + 3 * lo, 2 * hi - lo);  // S + H2
+    c_high += add_1(r + 2 * lo, r + 2 * lo, lo, c_low);
+    // r[lo .. 3lo) + c_high B^2lo = z0 + z2 + H0 + L2 B^lo >= t: when taking
+    // t away borrows, c_high is at least 1.
+    if (add_t)
+        c_high += add_n(m, m, t, 2 * lo);
+    else
+        c_high -= sub_n(m, m, t, 2 * lo);
+    add_1(r + 3 * lo, r + 3 * lo, 2 * n - 3 * lo, c_high);
+}
+
 void kara_mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {
     const size_t hi = n / 2;
     const size_t lo = n - hi;
     limb_t* const t = s;                // (a0 - a1)(b0 - b1), 2lo limbs
-    limb_t* const mid = s + 2 * lo;     // z0 + z2 -+ t, 2lo + 1 limbs
     limb_t* const deeper = s + 2 * lo;  // scratch for the recursion
 
     // |a0 - a1| and |b0 - b1| into the low half of r, which z0 overwrites later.
@@ -80,30 +101,20 @@ void kara_mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s
     mul_n(t, r, r + lo, lo, deeper);
     mul_n(r, a, b, lo, deeper);                     // z0
     mul_n(r + 2 * lo, a + lo, b + lo, hi, deeper);  // z2
-
-    mid[2 * lo] = add(mid, r, 2 * lo, r + 2 * lo, 2 * hi);
-    if (na != nb)
-        mid[2 * lo] += add_n(mid, mid, t, 2 * lo);
-    else
-        mid[2 * lo] -= sub_n(mid, mid, t, 2 * lo);
-    add(r + lo, r + lo, 2 * n - lo, mid, 2 * lo + 1);
+    kara_combine(r, n, lo, t, na != nb);
 }
 
 void kara_sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
     const size_t hi = n / 2;
     const size_t lo = n - hi;
     limb_t* const t = s;
-    limb_t* const mid = s + 2 * lo;
     limb_t* const deeper = s + 2 * lo;
 
     abs_diff(r, a, lo, a + lo, hi);
     sqr_n(t, r, lo, deeper);
     sqr_n(r, a, lo, deeper);
     sqr_n(r + 2 * lo, a + lo, hi, deeper);
-
-    mid[2 * lo] = add(mid, r, 2 * lo, r + 2 * lo, 2 * hi);
-    mid[2 * lo] -= sub_n(mid, mid, t, 2 * lo);
-    add(r + lo, r + lo, 2 * n - lo, mid, 2 * lo + 1);
+    kara_combine(r, n, lo, t, false);
 }
 
 // ---- Toom-3 --------------------------------------------------------------------

@@ -66,8 +66,8 @@ int32_t ZP_API ZP_DIVBY2(const int32_t* a, const int32_t* q, const int32_t* r) {
 }
 
 int32_t ZP_API ZP_MUL(const int32_t* a, const int32_t* b, const int32_t* r) {
-    // Products of operands up to 2 KiB in all take microseconds: they keep
-    // the lock rather than pay for the copies.
+    // Products of operands up to 2 KiB in all (two of 8192 bits included)
+    // take microseconds: they keep the lock rather than pay for the copies.
     return on_copies<2, Commit::kOnSuccess, 2048>(
         [](BytesView x, BytesView y, Bytes& product) {
             require_fits(product_bound(x.size(), y.size()));

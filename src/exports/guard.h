@@ -36,11 +36,20 @@ struct BadArgument final : std::exception {
     const char* what() const noexcept override { return "bad export argument"; }
 };
 
-std::mutex& export_mutex();
+// The process-wide export lock (inline: no call on the path of every export).
+inline std::mutex& export_mutex() {
+    static std::mutex m;
+    return m;
+}
 
-// Start-up: register file of 20, seed of the uniform source, 1500 primes.
-// Runs once; the caller holds the export lock.
-void ensure_started();
+// Start-up: register file of 20, seed of the uniform source, 1500 primes
+// (start_up); ensure_started runs it on the first call only. The caller
+// holds the export lock.
+void start_up();
+inline void ensure_started() {
+    if (!state().started) [[unlikely]]
+        start_up();
+}
 
 // Returns the library to its state at load (module unload): registers, prime
 // table and error word released, so the next call starts up again.

@@ -62,10 +62,10 @@ int32_t run_on_copies(F& f, const std::array<Bytes, In>& in, const std::array<By
 
 enum class Commit { kOnSuccess, kAlways };
 
-// KeepLockBelow: when the sources have fewer bytes than this in all, the
+// KeepLockUpTo: when the sources have at most this many bytes in all, the
 // routine is quick and runs on the registers themselves with the lock held,
-// as on_registers does, saving the copies and the second lock.
-template <size_t In, Commit When = Commit::kOnSuccess, size_t KeepLockBelow = 0, class F, class... P>
+// as on_registers does, saving the copies and the second lock (0: never).
+template <size_t In, Commit When = Commit::kOnSuccess, size_t KeepLockUpTo = 0, class F, class... P>
 int32_t on_copies(F&& f, const P*... p) {
     static_assert((std::is_same_v<P, int32_t> && ...));
     constexpr size_t N = sizeof...(P);
@@ -77,10 +77,10 @@ int32_t on_copies(F&& f, const P*... p) {
         const std::array<int32_t, N> idx{arg(p)...};
         std::array<Bytes*, N> at;
         for (size_t i = 0; i < N; ++i) at[i] = &reg_at(idx[i]);
-        if constexpr (KeepLockBelow > 0) {
+        if constexpr (KeepLockUpTo > 0) {
             size_t total = 0;
             for (size_t i = 0; i < In; ++i) total += at[i]->size();
-            if (total < KeepLockBelow) return detail::run_in_place(f, at, std::make_index_sequence<N>{});
+            if (total <= KeepLockUpTo) return detail::run_in_place(f, at, std::make_index_sequence<N>{});
         }
         std::array<Bytes, In> in;
         for (size_t i = 0; i < In; ++i) in[i] = *at[i];

@@ -6,12 +6,7 @@
 
 namespace zelph {
 
-std::mutex& export_mutex() {
-    static std::mutex m;
-    return m;
-}
-
-void ensure_started() {
+void start_up() {
     LibraryState& s = state();
     if (s.started) return;
     try {

@@ -24,10 +24,18 @@ bool RegisterFile::resize(int32_t n) {
 
 void RegisterFile::release() noexcept { std::vector<Bytes>().swap(regs_); }
 
-LibraryState& state() {
+namespace detail {
+
+constinit std::atomic<LibraryState*> made_state{nullptr};
+
+LibraryState& make_state() {
+    // Thread-safe construction on the first call; racing first calls agree.
     static LibraryState s;
+    made_state.store(&s, std::memory_order_release);
     return s;
 }
+
+}  // namespace detail
 
 size_t next_subsystem_slot() noexcept {
     static std::atomic<size_t> next{0};

@@ -95,9 +95,21 @@ struct LibraryState {
     std::recursive_mutex subsystem_mutex;
 };
 
+namespace detail {
+// The instance once made; null until the first state() call. Every export
+// looks the state up several times: one load here instead of a call and the
+// guard of a function-local static.
+extern constinit std::atomic<LibraryState*> made_state;
+LibraryState& make_state();
+}  // namespace detail
+
 // The single instance. Created on first use; release_state() (module unload)
 // returns it to the state at load, so a later first call starts up again.
-LibraryState& state();
+inline LibraryState& state() {
+    if (LibraryState* s = detail::made_state.load(std::memory_order_acquire)) [[likely]]
+        return *s;
+    return detail::make_state();
+}
 void release_state() noexcept;
 
 inline void raise_error(uint32_t bit) noexcept {

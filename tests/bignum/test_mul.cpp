@@ -114,9 +114,14 @@ TEST(Mul, KernelAtEveryMethodBoundary) {
     OperandSource src(test_seed());
     const std::set<size_t> sizes = boundary_sizes();
     for (const size_t an : sizes) {
-        for (int rep = 0; rep < 2; ++rep) {
+        // rep 2: every limb all ones (the sums of the middle coefficients
+        // carry furthest); rep 3: the low half zero and the high half all
+        // ones (the differences of the halves are largest).
+        for (int rep = 0; rep < 4; ++rep) {
             Limbs a = src.machine_limbs(an);
             if (rep == 0) a.back() |= limb_t(1) << (kLimbBits - 1);
+            if (rep >= 2)
+                for (size_t i = 0; i < an; ++i) a[i] = rep == 2 || 2 * i >= an ? ~limb_t(0) : 0;
             check_kernel_sqr(a);
             check_kernel_mul(a, a);
             // Balanced and nearly balanced, then every boundary size as the
@@ -124,7 +129,10 @@ TEST(Mul, KernelAtEveryMethodBoundary) {
             for (const size_t bn : sizes) {
                 if (bn > an) break;
                 if (rep == 1 && bn + 3 < an && bn * 4 > an) continue;
-                check_kernel_mul(a, src.machine_limbs(bn));
+                Limbs b = src.machine_limbs(bn);
+                if (rep >= 2)
+                    for (size_t i = 0; i < bn; ++i) b[i] = rep == 2 || 2 * i < bn ? ~limb_t(0) : 0;
+                check_kernel_mul(a, b);
             }
         }
     }
