@@ -10,7 +10,6 @@
 #pragma once
 
 #include <bit>
-#include <type_traits>
 
 #include "bignum/limbs.h"
 #include "frame/bytes.h"
@@ -25,17 +24,8 @@ inline void umul(limb_t a, limb_t b, limb_t& hi, limb_t& lo) noexcept {
 
 constexpr unsigned leading_zeros(limb_t x) noexcept { return static_cast<unsigned>(std::countl_zero(x)); }
 
-// v for a normalised single limb d. The quotient fits a limb (~d < d), so
-// on x86-64 one DIV gives it; the compiler's double-limb division would go
-// through a library call that first checks for the general case.
+// v for a normalised single limb d.
 constexpr limb_t reciprocal_2by1(limb_t d) noexcept {
-#if defined(__x86_64__) && defined(__SIZEOF_INT128__) && !defined(ZELPH_LIMB32)
-    if (!std::is_constant_evaluated()) {
-        limb_t q, r;
-        __asm__("divq %[d]" : "=a"(q), "=d"(r) : "a"(~limb_t(0)), "d"(~d), [d] "r"(d) : "cc");
-        return q;
-    }
-#endif
     const dlimb_t num = (dlimb_t(~d) << kLimbBits) | dlimb_t(~limb_t(0));
     return static_cast<limb_t>(num / d);
 }

@@ -82,19 +82,16 @@ inline limb_t addmul_1_loop(limb_t* r, const limb_t* a, size_t n, limb_t b) noex
 // chain runs on CF as in addmul_1_loop; the subtraction r - t - borrow runs on
 // OF as r + ~t + (1 - borrow), so OF starts at 1 and means "no borrow". NOT,
 // MOV and LEA leave both flags alone. As addmul_1_loop: the n % 4 odd limbs
-// first, then four limbs a round (the division's inner loop). Each product's
-// high half goes straight into the register the next limb adds, so the loop
-// needs four temporaries and n itself as the round count: the division loop
-// around it keeps its own values in registers.
+// first, then four limbs a round (the division's inner loop).
 inline limb_t submul_1_loop(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept {
-    limb_t hp, lo0, hi0, lo1;
+    limb_t hi_prev, lo0, hi0, lo1, hi1;
+    size_t quads = n / 4;
+    size_t rest = n % 4;
     __asm__ volatile(
-        "mov %[n], %%rcx\n\t"
-        "and $3, %%ecx\n\t"  // the odd limbs
-        "shr $2, %[n]\n\t"   // the rounds of four
         "mov $0x7fffffffffffffff, %[hp]\n\t"
         "add $1, %[hp]\n\t"  // OF := 1, CF := 0
         "mov $0, %k[hp]\n\t"
+        "mov %[rest], %%rcx\n\t"
         "jrcxz 2f\n"
         "1:\n\t"
         "mulx (%[a]), %[lo0], %[hi0]\n\t"
@@ -109,25 +106,25 @@ inline limb_t submul_1_loop(limb_t* r, const limb_t* a, size_t n, limb_t b) noex
         "jrcxz 2f\n\t"
         "jmp 1b\n"
         "2:\n\t"
-        "mov %[n], %%rcx\n\t"
+        "mov %[quads], %%rcx\n\t"
         "jrcxz 4f\n"
         "3:\n\t"
         "mulx (%[a]), %[lo0], %[hi0]\n\t"
+        "mulx 8(%[a]), %[lo1], %[hi1]\n\t"
         "adcx %[hp], %[lo0]\n\t"
         "not %[lo0]\n\t"
         "adox (%[r]), %[lo0]\n\t"
         "mov %[lo0], (%[r])\n\t"
-        "mulx 8(%[a]), %[lo1], %[hp]\n\t"
         "adcx %[hi0], %[lo1]\n\t"
         "not %[lo1]\n\t"
         "adox 8(%[r]), %[lo1]\n\t"
         "mov %[lo1], 8(%[r])\n\t"
         "mulx 16(%[a]), %[lo0], %[hi0]\n\t"
-        "adcx %[hp], %[lo0]\n\t"
+        "mulx 24(%[a]), %[lo1], %[hp]\n\t"
+        "adcx %[hi1], %[lo0]\n\t"
         "not %[lo0]\n\t"
         "adox 16(%[r]), %[lo0]\n\t"
         "mov %[lo0], 16(%[r])\n\t"
-        "mulx 24(%[a]), %[lo1], %[hp]\n\t"
         "adcx %[hi0], %[lo1]\n\t"
         "not %[lo1]\n\t"
         "adox 24(%[r]), %[lo1]\n\t"
@@ -143,11 +140,11 @@ inline limb_t submul_1_loop(limb_t* r, const limb_t* a, size_t n, limb_t b) noex
         "seto %b[lo0]\n\t"
         "xor $1, %k[lo0]\n\t"  // the final borrow, 1 - OF
         "add %[lo0], %[hp]\n\t"
-        : [hp] "=&r"(hp), [lo0] "=&q"(lo0), [hi0] "=&r"(hi0), [lo1] "=&r"(lo1), [a] "+r"(a), [r] "+r"(r),
-          [n] "+r"(n)
+        : [hp] "=&r"(hi_prev), [lo0] "=&q"(lo0), [hi0] "=&r"(hi0), [lo1] "=&r"(lo1), [hi1] "=&r"(hi1),
+          [a] "+r"(a), [r] "+r"(r), [rest] "+r"(rest), [quads] "+r"(quads)
         : "d"(b)
         : "rcx", "cc", "memory");
-    return hp;
+    return hi_prev;
 }
 
 // r[0 .. n) := a[0 .. n) * b, n >= 1; returns the high limb.
