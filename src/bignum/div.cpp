@@ -26,18 +26,48 @@ namespace limbs {
 
 namespace {
 
+// The products of the divide and conquer: below Toom-4 on the caller's
+// scratch (mul's own dispatch without its allocation), from there on the
+// methods that take their own storage.
+bool product_owns_storage(size_t an, size_t bn) noexcept { return std::min(an, bn) >= kMulToom4Threshold; }
+
+size_t product_scratch(size_t an, size_t bn) noexcept {
+    return product_owns_storage(an, bn) ? 0 : mul_scratch_limbs(an, bn);
+}
+
+void product(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, limb_t* s) {
+    if (product_owns_storage(an, bn))
+        mul(r, a, an, b, bn);
+    else
+        mul(r, a, an, b, bn, s);
+}
+
+// Scratch of div_dc_n for dn limbs beyond its dn limbs of product: the
+// largest product scratch over the recursion.
+size_t dc_product_scratch(size_t dn) noexcept {
+    const size_t lo = dn / 2;
+    const size_t hi = dn - lo;
+    size_t s = product_scratch(hi, lo);
+    if (hi >= kDcDivThreshold) s = std::max(s, dc_product_scratch(hi));
+    if (lo >= kDcDivThreshold) s = std::max(s, dc_product_scratch(lo));
+    return s;
+}
+
 // Divide and conquer: the normalised n (2 dn limbs) by the normalised d (dn
 // limbs). Quotient: low dn limbs to q, top bit returned; the remainder
 // replaces the low dn limbs of n (the limbs above are left undefined). Each
 // half of the quotient comes from dividing the top limbs by the top half of
-// d, corrected with one product by the other half. tp holds dn limbs.
+// d, corrected with one product by the other half. tp holds dn limbs for
+// the product and dc_product_scratch(dn) after them for its scratch (the
+// recursion reuses the same storage).
 limb_t div_dc_n(limb_t* q, limb_t* n, const limb_t* d, size_t dn, limb_t v, limb_t* tp) {
     const size_t lo = dn / 2;
     const size_t hi = dn - lo;
+    limb_t* const ps = tp + dn;
 
     limb_t qh = hi < kDcDivThreshold ? div_schoolbook(q + lo, n + 2 * lo, 2 * hi, d + lo, hi, v)
                                      : div_dc_n(q + lo, n + 2 * lo, d + lo, hi, v, tp);
-    mul(tp, q + lo, hi, d, lo);
+    product(tp, q + lo, hi, d, lo, ps);
     limb_t cy = sub_n(n + lo, n + lo, tp, dn);
     if (qh != 0) cy += sub_n(n + dn, n + dn, d, lo);
     while (cy != 0) {
@@ -47,7 +77,7 @@ limb_t div_dc_n(limb_t* q, limb_t* n, const limb_t* d, size_t dn, limb_t v, limb
 
     const limb_t ql = lo < kDcDivThreshold ? div_schoolbook(q, n + hi, 2 * lo, d + hi, lo, v)
                                            : div_dc_n(q, n + hi, d + hi, lo, v, tp);
-    mul(tp, d, hi, q, lo);
+    product(tp, d, hi, q, lo, ps);
     cy = sub_n(n, n, tp, dn);
     if (ql != 0) cy += sub_n(n + lo, n + lo, d, hi);
     while (cy != 0) {
@@ -57,9 +87,17 @@ limb_t div_dc_n(limb_t* q, limb_t* n, const limb_t* d, size_t dn, limb_t v, limb
     return qh;
 }
 
+// Scratch of div_block for a quotient of k limbs by dn limbs, beyond its dn
+// limbs of product.
+size_t block_product_scratch(size_t k, size_t dn) noexcept {
+    if (k < kDcDivThreshold) return 0;
+    return std::max(dc_product_scratch(k), k < dn ? product_scratch(k, dn - k) : 0);
+}
+
 // n (dn + k limbs, its top dn limbs below d) by d, 0 < k <= dn: a quotient
 // of k limbs. For large k the top 2k limbs are divided by the top k limbs of
 // d and the estimate is corrected with the product by the remaining limbs.
+// tp: dn + block_product_scratch(k, dn) limbs.
 void div_block(limb_t* q, limb_t* n, size_t k, const limb_t* d, size_t dn, limb_t v, limb_t* tp) {
     if (k < kDcDivThreshold) {
         div_schoolbook(q, n, dn + k, d, dn, v);
@@ -68,13 +106,17 @@ void div_block(limb_t* q, limb_t* n, size_t k, const limb_t* d, size_t dn, limb_
     const size_t lo = dn - k;
     limb_t qh = div_dc_n(q, n + lo, d + lo, k, v, tp);
     if (lo == 0) return;
-    mul(tp, q, k, d, lo);
+    product(tp, q, k, d, lo, tp + dn);
     limb_t cy = sub_n(n, n, tp, dn);
     if (qh != 0) cy += sub_n(n + k, n + k, d, lo);
     while (cy != 0) {
         qh -= sub_1(q, q, k, 1);
         cy -= add_n(n, n, d, dn);
     }
+}
+
+bool divides_in_blocks(size_t an, size_t bn) noexcept {
+    return bn >= kDcDivThreshold && an - bn + 1 >= kDcDivThreshold;
 }
 
 }  // namespace
@@ -118,6 +160,15 @@ limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, limb_t d) noexcept {
     return divrem_1(q, a, n, Divisor1(d));
 }
 
+size_t divrem_scratch(size_t an, size_t bn) noexcept {
+    size_t s = an + 1 + 2 * bn;
+    if (divides_in_blocks(an, bn)) {
+        const size_t first = (an - bn + 1) % bn;
+        s += std::max(block_product_scratch(bn, bn), first != 0 ? block_product_scratch(first, bn) : 0);
+    }
+    return s;
+}
+
 void divrem_in_place(limb_t* q, limb_t* r, limb_t* n, size_t an, limb_t* d, size_t bn, limb_t* tp) {
     if (bn == 1) {
         r[0] = divrem_1(q, n, an, d[0]);
@@ -135,7 +186,7 @@ void divrem_in_place(limb_t* q, limb_t* r, limb_t* n, size_t an, limb_t* d, size
     const limb_t v = reciprocal_3by2(d[bn - 1], d[bn - 2]);
     const size_t qn = an - bn + 1;
 
-    if (bn < kDcDivThreshold || qn < kDcDivThreshold) {
+    if (!divides_in_blocks(an, bn)) {
         div_schoolbook(q, n, an + 1, d, bn, v);
     } else {
         // Quotient blocks of at most bn limbs from the top; each window's top

@@ -115,14 +115,16 @@ inline limb_t div_3by2(limb_t& r1, limb_t& r0, limb_t n2, limb_t n1, limb_t n0, 
 limb_t div_schoolbook(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_t dn, limb_t v);
 
 // Limbs of scratch for divrem_in_place: room for the working copies of the
-// dividend (an + 1 limbs) and the divisor (bn), then bn for the divide and
-// conquer.
-constexpr size_t divrem_scratch(size_t an, size_t bn) noexcept { return an + 1 + 2 * bn; }
+// dividend (an + 1 limbs) and the divisor (bn), then what the divide and
+// conquer needs for its products (bn limbs and their scratch), so the whole
+// division allocates nothing more below Toom-4 sizes.
+size_t divrem_scratch(size_t an, size_t bn) noexcept;
 
 // divrem on working copies: q := n div d (an - bn + 1 limbs), r := n mod d
 // (bn limbs), for n (an limbs in storage of an + 1) and d (bn >= 1 limbs,
-// top limb not zero), an >= bn; both copies are overwritten. tp: bn limbs of
-// scratch. q and r overlap nothing else.
+// top limb not zero), an >= bn; both copies are overwritten. tp: the last
+// divrem_scratch(an, bn) - (an + 1 + bn) limbs of the scratch. q and r
+// overlap nothing else.
 void divrem_in_place(limb_t* q, limb_t* r, limb_t* n, size_t an, limb_t* d, size_t bn, limb_t* tp);
 
 // The loop of div_schoolbook on a given multiply-subtract kernel (for n >= 1

@@ -11,8 +11,11 @@ extern "C" {
 
 int32_t ZP_API ZP_DIV(const int32_t* a, const int32_t* b, const int32_t* q, const int32_t* r) {
     // z_DivMod writes both destinations last, in the documented order, so
-    // q == r and destinations that are also sources work.
-    return on_copies<2>(
+    // q == r and destinations that are also sources work. Operands up to
+    // 2 KiB in all divide in a few microseconds: they keep the lock rather
+    // than pay for the copies, and the results go into the destination
+    // registers' own storage.
+    return on_copies<2, Commit::kOnSuccess, 2048>(
         [](BytesView x, BytesView y, Bytes& quot, Bytes& rem) {
             if (z_IsZero(y)) return reported(1, kErrDivByZero);
             z_DivMod(x, y, quot, rem);
@@ -22,7 +25,7 @@ int32_t ZP_API ZP_DIV(const int32_t* a, const int32_t* b, const int32_t* q, cons
 }
 
 int32_t ZP_API ZP_MOD(const int32_t* a, const int32_t* b, const int32_t* r) {
-    return on_copies<2>(
+    return on_copies<2, Commit::kOnSuccess, 2048>(
         [](BytesView x, BytesView y, Bytes& rem) {
             if (z_IsZero(y)) return 1;
             z_Mod(x, y, rem);

@@ -351,7 +351,10 @@ TEST(Div, ExportsIntoRegistersThatHoldStorage) {
     const int32_t a = 0, b = 1, q = 2, r = 3;
     // Dividend and divisor words; the stale contents of q and r as a multiple
     // of the result's size in percent (below, equal, within twice, beyond).
-    const size_t shapes[][2] = {{64, 32}, {128, 64}, {130, 17}, {40, 3}, {300, 150}, {33, 1}};
+    // Operands up to 2 KiB in all divide in the registers under the lock,
+    // larger ones on copies: {400, 200} and {520, 3} take the second path.
+    const size_t shapes[][2] = {{64, 32},   {128, 64}, {130, 17},  {40, 3},
+                                {300, 150}, {33, 1},   {400, 200}, {520, 3}};
     const size_t stale[] = {50, 100, 150, 200, 450};
     for (const auto& shape : shapes) {
         for (const size_t pct : stale) {
