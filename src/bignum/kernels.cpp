@@ -12,7 +12,9 @@
 //                 portable   x86_64     x86_64_adx
 //   add_n, sub_n  portable   x86        x86
 //   mul_1 ...     portable   portable   x86 (MULX/ADX)
-//   *_basecase    portable   portable   x86 rows, x86 diagonal of squares
+//   *_basecase    portable   portable   x86 rows, x86 diagonal of squares;
+//                                       n x n products of 8, 16, 24 limbs
+//                                       in registers (mul_fixed_x86.h)
 //   div_schoolbook portable  portable   x86 multiply-subtract rows
 //
 // and x86_32_sse2 / x86_32_avx2 run the portable add_n / sub_n, the
@@ -27,6 +29,7 @@
 #include "bignum/kernels_x86.h"
 #include "bignum/kernels_x86_32.h"
 #include "bignum/limbs.h"
+#include "bignum/mul_fixed_x86.h"
 #include "bignum/tuning.h"
 #include "frame/cpu.h"
 
@@ -179,8 +182,11 @@ bool engine_redc(limb_t* r, const limb_t* t, const limb_t* m, size_t n, limb_t m
 void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept {
     if (engine_mul_basecase(r, a, an, b, bn)) return;
 #ifdef ZELPH_KERNELS_X86_64
-    if (active == Engine::x86_64_adx) [[likely]]
+    if (active == Engine::x86_64_adx) [[likely]] {
+        if (an == bn)
+            if (const x86::FixedMul fixed = x86::fixed_mul(an)) return fixed(r, a, b);
         return x86::mul_basecase_adx(r, a, an, b, bn);
+    }
 #endif
     r[an] = mul_1(r, a, an, b[0]);
     for (size_t j = 1; j < bn; ++j) r[an + j] = addmul_1(r + j, a, an, b[j]);

@@ -92,11 +92,12 @@ std::vector<size_t> schoolbook_lengths() {
     return n;
 }
 
-void check_product(OperandSource& src, size_t an, size_t bn, bool all_ones) {
+// all_ones: every limb of a all ones, and of b too unless only_a.
+void check_product(OperandSource& src, size_t an, size_t bn, bool all_ones, bool only_a = false) {
     Limbs a = src.machine_limbs(an), b = src.machine_limbs(bn);
     if (all_ones) {
         std::fill(a.begin(), a.end(), kMax);
-        std::fill(b.begin(), b.end(), kMax);
+        if (!only_a) std::fill(b.begin(), b.end(), kMax);
     }
     Mpz za, zb, want;
     mpz_of_limbs(za, a.data(), an);
@@ -127,6 +128,11 @@ void check_active_schoolbook(OperandSource& src) {
                {1100, 5},  {1100, 40}, {1030, 512}, {1030, 513}};
     for (const auto& s : big)
         for (const bool ones : {false, true}) check_product(src, s.an, s.bn, ones);
+    // The balanced products with kernels of their own (8, 16 and 24 limbs on
+    // x86-64 with ADX) and their neighbours, many ragged operands each, and
+    // one operand all ones against a ragged one.
+    for (const size_t n : {7, 8, 9, 15, 16, 17, 23, 24, 25})
+        for (int rep = 0; rep < 40; ++rep) check_product(src, n, n, rep % 4 == 3, true);
 }
 
 // Montgomery products x y / B^n mod m of the active engine (its REDC), for

@@ -1,0 +1,149 @@
+// Fixed-size schoolbook products with MULX/ADCX/ADOX (mul_fixed_x86.h).
+//
+// a * b for a and b of N limbs, N a multiple of 8, is N / 8 blocks: block k
+// adds a[8k .. 8k + 8) * b at r + 8k. A block is N rows; row i adds
+// a[8k .. 8k + 8) * b[i] to a window of eight registers that holds
+// r[8k + i .. 8k + i + 8):
+//
+//   mulx a[j], lo, hi;  adox lo, w[j];  adcx hi, w[j + 1]      (j = 0 .. 7)
+//
+// OF carries the sums of the low halves from limb to limb, CF those of the
+// high halves; w[0] is final after its ADOX and is stored, and its register
+// becomes the window's new top limb, hi + CF + OF (the sum of the window and
+// a row is below B^9, so that limb does not overflow). After eight rows the
+// registers are back in their first roles, so the assembler repeats a group
+// of eight rows N / 8 times with constant offsets and no loop counter.
+//
+// The window starts from the limbs the blocks before wrote at r + 8k (zero
+// for the first block); their limbs r[8k + 8 .. 8k + N) are set aside
+// before the rows overwrite them and added afterwards.
+#include "bignum/mul_fixed_x86.h"
+
+#ifdef ZELPH_KERNELS_X86_64
+
+#include <algorithm>
+
+#include "bignum/kernels_x86.h"
+
+namespace zelph::limbs::x86 {
+
+namespace {
+
+// One row on the window W0 .. W7 (W0 the lowest limb), b and r at the
+// assembler offsets zelph_b and zelph_r; leaves the new top in W0.
+#define ZELPH_FIXED_ROW(W0, W1, W2, W3, W4, W5, W6, W7) \
+    "mov zelph_b(%[b]), %%rdx\n\t"                      \
+    "xor %k[lo], %k[lo]\n\t" /* CF := OF := 0 */        \
+    "mulx (%[a]), %[lo], %[hi]\n\t"                     \
+    "adox %[lo], %[" W0                                 \
+    "]\n\t"                                             \
+    "adcx %[hi], %[" W1                                 \
+    "]\n\t"                                             \
+    "mov %[" W0                                         \
+    "], zelph_r(%[r])\n\t"                              \
+    "mulx 8(%[a]), %[lo], %[hi]\n\t"                    \
+    "adox %[lo], %[" W1                                 \
+    "]\n\t"                                             \
+    "adcx %[hi], %[" W2                                 \
+    "]\n\t"                                             \
+    "mulx 16(%[a]), %[lo], %[hi]\n\t"                   \
+    "adox %[lo], %[" W2                                 \
+    "]\n\t"                                             \
+    "adcx %[hi], %[" W3                                 \
+    "]\n\t"                                             \
+    "mulx 24(%[a]), %[lo], %[hi]\n\t"                   \
+    "adox %[lo], %[" W3                                 \
+    "]\n\t"                                             \
+    "adcx %[hi], %[" W4                                 \
+    "]\n\t"                                             \
+    "mulx 32(%[a]), %[lo], %[hi]\n\t"                   \
+    "adox %[lo], %[" W4                                 \
+    "]\n\t"                                             \
+    "adcx %[hi], %[" W5                                 \
+    "]\n\t"                                             \
+    "mulx 40(%[a]), %[lo], %[hi]\n\t"                   \
+    "adox %[lo], %[" W5                                 \
+    "]\n\t"                                             \
+    "adcx %[hi], %[" W6                                 \
+    "]\n\t"                                             \
+    "mulx 48(%[a]), %[lo], %[hi]\n\t"                   \
+    "adox %[lo], %[" W6                                 \
+    "]\n\t"                                             \
+    "adcx %[hi], %[" W7                                 \
+    "]\n\t"                                             \
+    "mulx 56(%[a]), %[lo], %[hi]\n\t"                   \
+    "adox %[lo], %[" W7                                 \
+    "]\n\t"                                             \
+    "mov $0, %k[" W0                                    \
+    "]\n\t" /* MOV keeps CF and OF */                   \
+    "adcx %[hi], %[" W0                                 \
+    "]\n\t"                                             \
+    "mov $0, %k[lo]\n\t"                                \
+    "adox %[lo], %[" W0                                 \
+    "]\n\t"                                             \
+    ".set zelph_b, zelph_b + 8\n\t"                     \
+    ".set zelph_r, zelph_r + 8\n\t"
+
+// r[0 .. N + 8) := w + a[0 .. 8) * b[0 .. N), w the eight limbs in w on
+// entry (returned in w: r[N .. N + 8)).
+template <size_t N>
+inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[8]) noexcept {
+    limb_t lo, hi;
+    __asm__ volatile(
+        ".set zelph_b, 0\n\t"
+        ".set zelph_r, 0\n\t"
+        ".rept %c[groups]\n\t"                                           //
+        ZELPH_FIXED_ROW("w0", "w1", "w2", "w3", "w4", "w5", "w6", "w7")  //
+        ZELPH_FIXED_ROW("w1", "w2", "w3", "w4", "w5", "w6", "w7", "w0")  //
+        ZELPH_FIXED_ROW("w2", "w3", "w4", "w5", "w6", "w7", "w0", "w1")  //
+        ZELPH_FIXED_ROW("w3", "w4", "w5", "w6", "w7", "w0", "w1", "w2")  //
+        ZELPH_FIXED_ROW("w4", "w5", "w6", "w7", "w0", "w1", "w2", "w3")  //
+        ZELPH_FIXED_ROW("w5", "w6", "w7", "w0", "w1", "w2", "w3", "w4")  //
+        ZELPH_FIXED_ROW("w6", "w7", "w0", "w1", "w2", "w3", "w4", "w5")  //
+        ZELPH_FIXED_ROW("w7", "w0", "w1", "w2", "w3", "w4", "w5", "w6")  //
+        ".endr\n\t"
+        : [lo] "=&r"(lo), [hi] "=&r"(hi), [w0] "+r"(w[0]), [w1] "+r"(w[1]), [w2] "+r"(w[2]), [w3] "+r"(w[3]),
+          [w4] "+r"(w[4]), [w5] "+r"(w[5]), [w6] "+r"(w[6]), [w7] "+r"(w[7])
+        : [a] "r"(a), [b] "r"(b), [r] "r"(r), [groups] "i"(N / 8)
+        : "rdx", "cc", "memory");
+}
+
+#undef ZELPH_FIXED_ROW
+
+template <size_t N>
+[[gnu::noinline]] void mul_fixed(limb_t* r, const limb_t* a, const limb_t* b) noexcept {
+    static_assert(N % 8 == 0 && N >= 8);
+    limb_t w[8] = {};
+    block_rows<N>(r, a, b, w);
+    std::copy(w, w + 8, r + N);
+    for (size_t k = 8; k < N; k += 8) {
+        // r[k .. k + N) holds the top of a[0 .. k) * b.
+        limb_t kept[N];
+        std::copy(r + k + 8, r + k + N, kept);
+        std::copy(r + k, r + k + 8, w);
+        block_rows<N>(r + k, a + k, b, w);
+        std::copy(w, w + 8, r + k + N);
+        const limb_t c = add_n(r + k + 8, r + k + 8, kept, N - 8);
+        for (size_t i = k + N; c != 0 && i < 2 * N; ++i)
+            if (++r[i] != 0) break;
+    }
+}
+
+}  // namespace
+
+FixedMul fixed_mul(size_t n) noexcept {
+    switch (n) {
+        case 8:
+            return mul_fixed<8>;
+        case 16:
+            return mul_fixed<16>;
+        case 24:
+            return mul_fixed<24>;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace zelph::limbs::x86
+
+#endif  // ZELPH_KERNELS_X86_64

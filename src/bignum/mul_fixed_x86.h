@@ -1,0 +1,29 @@
+// Schoolbook products of two operands of the same fixed limb count on x86-64
+// processors with BMI2 and ADX (mul_fixed_x86.cpp).
+//
+// The product runs eight limbs of a against every limb of b at a time, with
+// the eight output limbs of the current row kept in registers: each limb
+// product is one MULX and two register additions (ADOX for the low half,
+// ADCX for the high half), and each row loads one limb of b and stores one
+// limb of r. Rows and limbs are fully unrolled.
+#pragma once
+
+#include <cstddef>
+
+#include "bignum/kernels_engine.h"
+#include "bignum/limbs.h"
+
+namespace zelph::limbs::x86 {
+
+#ifdef ZELPH_KERNELS_X86_64
+
+// r[0 .. 2n) := a[0 .. n) * b[0 .. n); r overlaps neither input.
+using FixedMul = void (*)(limb_t* r, const limb_t* a, const limb_t* b) noexcept;
+
+// The kernel for n limbs (8, 16 or 24), or null. It runs MULX, ADCX and ADOX:
+// call it only where cpu_features() reports BMI2 and ADX.
+FixedMul fixed_mul(size_t n) noexcept;
+
+#endif
+
+}  // namespace zelph::limbs::x86
