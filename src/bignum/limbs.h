@@ -142,7 +142,7 @@ limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
 // (a and b may be the same array). Picks schoolbook, Karatsuba, Toom-3 or the
 // transform (mul_ntt) by size; the operands may also come in the other order,
 // and bn = 0 gives zero. Needs scratch of about 8 bn limbs from the heap above
-// the schoolbook size, at most 7 times the product's size for the transform
+// the schoolbook size, less than 10 times the product's size for the transform
 // (std::bad_alloc when there is none).
 void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
 // r := a * a, n >= 1; r has 2n limbs and does not overlap a.
