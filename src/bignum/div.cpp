@@ -214,6 +214,8 @@ void divrem(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, s
         r[0] = divrem_1(q, a, an, b[0]);
         return;
     }
+    if (an - bn >= kDivNewtonThreshold && bn >= kDivNewtonThreshold / 3)
+        return divrem_newton(q, r, a, an, b, bn);
     const auto work = limb_buffer(divrem_scratch(an, bn));
     limb_t* const n = work.get();
     limb_t* const d = n + an + 1;

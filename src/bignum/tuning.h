@@ -85,6 +85,11 @@ constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 200 : kColumnKernels ? 7
 // are split recursively (divide and conquer); the recursion also stops at
 // this size. (div/ and mod/ rows, balanced and unbalanced shapes.)
 constexpr size_t kDcDivThreshold = kLimbBits == 64 ? 48 : 32;
+// Divisions with at least this many quotient limbs, and a divisor of at
+// least a third as many, take the Newton reciprocal (div_newton.cpp); below
+// it the divide and conquer is faster (qn 5000, bn 4000: 4.7 against 3.6 ms;
+// qn 12000, bn 13800: 12.5 against 14.5 ms).
+constexpr size_t kDivNewtonThreshold = kLimbBits == 64 ? 12000 : 24000;
 
 // ---- Greatest common divisor and inverse (gcd.cpp, hgcd.cpp) ---------------------
 

@@ -25,11 +25,14 @@ namespace {
 
 constexpr limb_t kTopBit = limb_t(1) << (limbs::kLimbBits - 1);
 
-// Checks divrem(a, b) against GMP's quotient and remainder.
-void check_divrem(const Limbs& a, const Limbs& b) {
+using DivremFn = void (*)(limb_t*, limb_t*, const limb_t*, size_t, const limb_t*, size_t);
+
+// Checks divrem(a, b) (or another division of its contract) against GMP's
+// quotient and remainder.
+void check_divrem(const Limbs& a, const Limbs& b, DivremFn divrem = limbs::divrem) {
     const size_t an = a.size(), bn = b.size();
     Limbs q(an - bn + 1), r(bn);
-    limbs::divrem(q.data(), r.data(), a.data(), an, b.data(), bn);
+    divrem(q.data(), r.data(), a.data(), an, b.data(), bn);
     Mpz x, y, eq, er, gq, gr;
     mpz_of_limbs(x, a.data(), an);
     mpz_of_limbs(y, b.data(), bn);
@@ -181,6 +184,52 @@ TEST(Div, DivremAgainstGmp) {
                 std::fill(b.begin(), b.end(), ~limb_t(0));
             }
             check_divrem(a, b);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// The Newton division, called directly from sizes where its reciprocal is
+// one long division up to quotients longer than the divisor (blocks), and
+// through divrem at its threshold. Divisors with top limb 1 (the largest
+// shift) and all ones (reciprocal B^n + 1), run-heavy operands, and
+// dividends q b + r with r = 0 and r = b - 1, where the correction steps
+// run in both directions.
+TEST(Div, NewtonAgainstGmp) {
+    OperandSource src(test_seed());
+    const size_t t = limbs::kDivNewtonThreshold;
+    struct Shape {
+        size_t an, bn;
+        DivremFn fn;
+    };
+    const Shape shapes[] = {{130, 64, limbs::divrem_newton},           {131, 65, limbs::divrem_newton},
+                            {200, 120, limbs::divrem_newton},          {300, 120, limbs::divrem_newton},
+                            {1000, 129, limbs::divrem_newton},         {1200, 700, limbs::divrem_newton},
+                            {2000, 1999, limbs::divrem_newton},        {5000, 1100, limbs::divrem_newton},
+                            {t / 3 + t - 1, t / 3, limbs::divrem},     {t / 3 + t, t / 3, limbs::divrem},
+                            {t / 3 + t + 1, t / 3 - 1, limbs::divrem}, {2 * t + 7, t + 3, limbs::divrem}};
+    for (const Shape& sh : shapes) {
+        for (int kind = 0; kind < 6; ++kind) {
+            Limbs a = nonzero_top(src, sh.an), b = nonzero_top(src, sh.bn);
+            if (kind == 1) b.back() = 1;
+            if (kind == 2) std::fill(b.begin(), b.end(), ~limb_t(0));
+            if (kind >= 4) {
+                // a := q b + r, q of an - bn limbs, r = 0 or b - 1.
+                const Limbs q = nonzero_top(src, sh.an - sh.bn);
+                Mpz x, y, z;
+                mpz_of_limbs(y, b.data(), b.size());
+                mpz_of_limbs(z, q.data(), q.size());
+                mpz_mul(x, y, z);
+                if (kind == 5) {
+                    mpz_add(x, x, y);
+                    mpz_sub_ui(x, x, 1);
+                }
+                a.assign(sh.an + 1, 0);
+                size_t count = 0;
+                mpz_export(a.data(), &count, -1, sizeof(limb_t), 0, 0, x);
+                a.resize(count);
+            }
+            check_divrem(a, b, sh.fn);
             if (HasFatalFailure()) return;
         }
     }
