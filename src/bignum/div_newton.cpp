@@ -36,7 +36,8 @@ void reciprocal_exact(limb_t* x, const limb_t* d, size_t n) {
     Limbs u(2 * n + 2, 0);
     u[2 * n] = 1;
     Limbs dc(d, d + n);
-    Limbs tp(n);
+    // divrem_in_place's scratch beyond the two working copies (u, dc).
+    Limbs tp(divrem_scratch(2 * n + 1, n) - (2 * n + 2) - n);
     Limbs rem(n);
     divrem_in_place(x, rem.data(), u.data(), 2 * n + 1, dc.data(), n, tp.data());
 }
