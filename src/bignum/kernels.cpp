@@ -195,8 +195,10 @@ void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t
 void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept {
     if (engine_sqr_basecase(r, a, n)) return;
 #ifdef ZELPH_KERNELS_X86_64
-    if (active == Engine::x86_64_adx) [[likely]]
+    if (active == Engine::x86_64_adx) [[likely]] {
+        if (const x86::FixedSqr fixed = x86::fixed_sqr(n)) return fixed(r, a);
         return x86::sqr_basecase_adx(r, a, n);
+    }
 #endif
     // Cross products a[i] a[j], i < j, once: row i adds a[i] * a[i+1 .. n).
     r[0] = 0;

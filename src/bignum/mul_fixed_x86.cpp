@@ -129,7 +129,60 @@ template <size_t N>
     }
 }
 
+// The cross products a[i] a[j], i < j, of a[8k .. 8k + 8) among themselves:
+// r[0 .. 16) := their sum at r + 16k (r[0] and r[15] are zero).
+inline void block_triangle(limb_t* r, const limb_t* a) noexcept {
+    r[0] = 0;
+    r[15] = 0;
+    r[8] = mul_1_loop(r + 1, a + 1, 7, a[0]);
+    for (size_t i = 1; i < 7; ++i) r[8 + i] = addmul_1_loop(r + 2 * i + 1, a + i + 1, 7 - i, a[i]);
+}
+
+// Adds the cross products of block K, a[8K .. 8K + 8), with the limbs above
+// it, a[8K + 8 .. N), at r + 16K + 8, then the blocks after K. The window
+// starts from r[16K + 8 .. 16K + 16); the M limbs above it are set aside and
+// added afterwards (the sum stays below B^(2N - 1), so no carry leaves r).
+template <size_t N, size_t K>
+inline void sqr_rectangles(limb_t* r, const limb_t* a) noexcept {
+    if constexpr (8 * K + 8 < N) {
+        constexpr size_t M = N - 8 * K - 8;
+        limb_t* const at = r + 16 * K + 8;
+        limb_t kept[M];
+        std::copy(at + 8, at + 8 + M, kept);
+        limb_t w[8];
+        std::copy(at, at + 8, w);
+        block_rows<M>(at, a + 8 * K, a + 8 * K + 8, w);
+        std::copy(w, w + 8, at + M);
+        const limb_t c = add_n(at + 8, at + 8, kept, M);
+        for (limb_t* p = at + 8 + M; c != 0 && p < r + 2 * N; ++p)
+            if (++*p != 0) break;
+        sqr_rectangles<N, K + 1>(r, a);
+    }
+}
+
+// a * a: the cross products once (each block's triangle by rows, the
+// rectangles between blocks on the register window), then the pass that
+// doubles them and adds the squares a[i]^2.
+template <size_t N>
+[[gnu::noinline]] void sqr_fixed(limb_t* r, const limb_t* a) noexcept {
+    static_assert(N % 8 == 0 && N >= 16);
+    for (size_t k = 0; k < N / 8; ++k) block_triangle(r + 16 * k, a + 8 * k);
+    sqr_rectangles<N, 0>(r, a);
+    sqr_diagonal_loop(r, a, N);
+}
+
 }  // namespace
+
+FixedSqr fixed_sqr(size_t n) noexcept {
+    switch (n) {
+        case 16:
+            return sqr_fixed<16>;
+        case 24:
+            return sqr_fixed<24>;
+        default:
+            return nullptr;
+    }
+}
 
 FixedMul fixed_mul(size_t n) noexcept {
     switch (n) {

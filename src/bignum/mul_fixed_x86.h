@@ -24,6 +24,14 @@ using FixedMul = void (*)(limb_t* r, const limb_t* a, const limb_t* b) noexcept;
 // call it only where cpu_features() reports BMI2 and ADX.
 FixedMul fixed_mul(size_t n) noexcept;
 
+// r[0 .. 2n) := a[0 .. n)^2; r does not overlap a.
+using FixedSqr = void (*)(limb_t* r, const limb_t* a) noexcept;
+
+// The square for n limbs (16 or 24), or null: the cross products between
+// blocks of eight limbs run on the same register window as fixed_mul. Same
+// processor requirements as fixed_mul.
+FixedSqr fixed_sqr(size_t n) noexcept;
+
 #endif
 
 }  // namespace zelph::limbs::x86
