@@ -34,6 +34,7 @@ namespace {
 
 using gcd::HMatrix;
 using gcd::Step;
+using gcd::top_size;
 using limbs::dlimb_t;
 using limbs::kLimbBits;
 using limbs::limb_t;
@@ -118,12 +119,6 @@ bool exact_steps(dlimb_t& A, dlimb_t& B, Step& m) noexcept {
     }
     m = Step{static_cast<limb_t>(p), static_cast<limb_t>(q), static_cast<limb_t>(r), static_cast<limb_t>(s)};
     return any;
-}
-
-// The larger normalised size of x and y (n limbs each).
-size_t top_size(const limb_t* x, const limb_t* y, size_t n) noexcept {
-    while (n != 0 && (x[n - 1] | y[n - 1]) == 0) --n;
-    return n;
 }
 
 dlimb_t two_limbs(const limb_t* x, size_t n) noexcept {

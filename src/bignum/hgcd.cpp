@@ -65,10 +65,6 @@ inline limb_t div_small(Word& d, Word y) noexcept {
     return q;
 }
 
-size_t max_size(const limb_t* a, const limb_t* b, size_t n) noexcept {
-    return std::max(limbs::normalized_size(a, n), limbs::normalized_size(b, n));
-}
-
 // r := x u + y v over n + 2 limbs (x, y of n limbs; r may equal x, not y).
 // With entries up to B - 1 the two products can carry into limb n + 1.
 void mul2_add(limb_t* r, const limb_t* x, limb_t u, const limb_t* y, limb_t v, size_t n) noexcept {
@@ -116,7 +112,7 @@ size_t division_step(limb_t* a, limb_t* b, size_t n, size_t s, HMatrix* M, limb_
     std::copy(r, r + rn, x);
     std::fill(x + rn, x + n, limb_t(0));
     if (M != nullptr) M->add_column(a_larger ? 1 : 0, q, qn);
-    return max_size(a, b, n);
+    return top_size(a, b, n);
 }
 
 // One reduction for hgcd: a Lehmer step from the leading limbs, or a
@@ -162,7 +158,7 @@ size_t adjust(limb_t* a, limb_t* b, size_t p, size_t nn, const HMatrix& M) {
     limbs::sub(a, a, width, p12, pw);
     limbs::add(b, b, width, p11, pw);
     limbs::sub(b, b, width, p21, pw);
-    return max_size(a, b, width);
+    return top_size(a, b, width);
 }
 
 namespace {
@@ -376,14 +372,14 @@ size_t apply_step(const Step& m, limb_t* a, limb_t* b, size_t n, limb_t* t) noex
               "=&a"(ax), "=&d"(dx)
             : [a] "r"(a + n), [b] "r"(b + n), [t] "r"(t + n), [m] "r"(&m)
             : "cc", "memory");
-        return max_size(t, b, n);
+        return top_size(t, b, n);
     }
 #endif
     limbs::mul_1(t, a, n, m.m22);
     limbs::submul_1(t, b, n, m.m12);
     limbs::mul_1(b, b, n, m.m11);
     limbs::submul_1(b, a, n, m.m21);
-    return max_size(t, b, n);
+    return top_size(t, b, n);
 }
 
 HMatrix::HMatrix(size_t room) : room_(room), buf_(std::make_unique<limb_t[]>(5 * room)) {

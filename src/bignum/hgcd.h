@@ -46,6 +46,12 @@ void leading_parts(const limb_t* a, const limb_t* b, size_t n, dlimb_t& A, dlimb
 // up to B - 1 the two products can carry into limb n + 1.
 void mul_rows(limb_t* r0, limb_t* r1, const limb_t* x, const limb_t* y, const Step& m, size_t n) noexcept;
 
+// The larger normalised size of x and y (n limbs each).
+inline size_t top_size(const limb_t* x, const limb_t* y, size_t n) noexcept {
+    while (n != 0 && (x[n - 1] | y[n - 1]) == 0) --n;
+    return n;
+}
+
 // (a, b) := M^-1 (a, b) over n limbs for a step that leaves both
 // non-negative; t is scratch of n limbs. Returns the larger new size.
 size_t apply_step(const Step& m, limb_t* a, limb_t* b, size_t n, limb_t* t) noexcept;
