@@ -216,6 +216,10 @@ void divrem(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, s
     }
     if (an - bn >= kDivNewtonThreshold && bn >= kDivNewtonThreshold / 3)
         return divrem_newton(q, r, a, an, b, bn);
+    divrem_long(q, r, a, an, b, bn);
+}
+
+void divrem_long(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
     const auto work = limb_buffer(divrem_scratch(an, bn));
     limb_t* const n = work.get();
     limb_t* const d = n + an + 1;

@@ -12,7 +12,6 @@
 // not hold, the long division of div.cpp gives the result instead, so the
 // outcome never rests on the error analysis.
 #include <algorithm>
-#include <cstring>
 
 #include "bignum/divide.h"
 #include "bignum/limbs.h"
@@ -33,13 +32,10 @@ constexpr size_t kNewtonBlocks = 2;
 
 // x (n + 2 limbs) := floor(B^(2n) / d) for the normalised d (n >= 2 limbs).
 void reciprocal_exact(limb_t* x, const limb_t* d, size_t n) {
-    Limbs u(2 * n + 2, 0);
+    Limbs u(2 * n + 1, 0);
     u[2 * n] = 1;
-    Limbs dc(d, d + n);
-    // divrem_in_place's scratch beyond the two working copies (u, dc).
-    Limbs tp(divrem_scratch(2 * n + 1, n) - (2 * n + 2) - n);
     Limbs rem(n);
-    divrem_in_place(x, rem.data(), u.data(), 2 * n + 1, dc.data(), n, tp.data());
+    divrem_long(x, rem.data(), u.data(), 2 * n + 1, d, n);
 }
 
 // x (n + 2 limbs, the top one zero) := an approximation of B^(2n) / d within
@@ -88,15 +84,6 @@ void reciprocal(limb_t* x, const limb_t* d, size_t n) {
     }
     const limb_t fail = below ? add(x, x, n + 2, c, cn) : sub(x, x, n + 2, c, cn);
     if (fail != 0 || x[n + 1] != 0) reciprocal_exact(x, d, n);
-}
-
-void divrem_long(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
-    Limbs work(divrem_scratch(an, bn));
-    limb_t* const n = work.data();
-    limb_t* const d = n + an + 1;
-    std::memcpy(n, a, an * sizeof(limb_t));
-    std::memcpy(d, b, bn * sizeof(limb_t));
-    divrem_in_place(q, r, n, an, d, bn, d + bn);
 }
 
 }  // namespace

@@ -185,6 +185,10 @@ limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcep
 // The remainder of a (n >= 1 limbs) by the prepared divisor.
 limb_t mod_1(const limb_t* a, size_t n, const Divisor1& d) noexcept;
 
+// divrem by the schoolbook and divide-and-conquer division alone (div.cpp),
+// whatever the sizes: the division divrem_newton falls back on.
+void divrem_long(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
+
 // divrem for large operands (div_newton.cpp): each block of quotient limbs
 // from a Newton reciprocal of the divisor's top limbs and one product, made
 // exact by a few correction steps. Same contract as divrem; divrem takes it
