@@ -162,7 +162,7 @@ void BM_TuneSqrDispatch(benchmark::State& st) {
         benchmark::ClobberMemory();
     }
 }
-void BM_TuneGmp(benchmark::State& st) {
+void tune_gmp(benchmark::State& st, bool square) {
     const size_t n = static_cast<size_t>(st.range(0));
     const Bytes x = random_number(n * limbs::kLimbBits, 1);
     const Bytes y = random_number(n * limbs::kLimbBits, 2);
@@ -170,10 +170,15 @@ void BM_TuneGmp(benchmark::State& st) {
     std::memcpy(a.data(), x.data(), x.size());
     std::memcpy(b.data(), y.data(), y.size());
     for (auto _ : st) {
-        mpn_mul_n(r.data(), a.data(), b.data(), static_cast<mp_size_t>(a.size()));
+        if (square)
+            mpn_sqr(r.data(), a.data(), static_cast<mp_size_t>(a.size()));
+        else
+            mpn_mul_n(r.data(), a.data(), b.data(), static_cast<mp_size_t>(a.size()));
         benchmark::ClobberMemory();
     }
 }
+void BM_TuneGmp(benchmark::State& st) { tune_gmp(st, false); }
+void BM_TuneSqrGmp(benchmark::State& st) { tune_gmp(st, true); }
 
 // One n x n product of random operands by `product(r, a, b, n)` per
 // iteration, for the tune rows of the methods above Toom-3.
@@ -201,10 +206,20 @@ void BM_TuneSqrTransform(benchmark::State& st) {
         limbs::mul_ntt(r, a, n, nullptr, n);
     });
 }
-void BM_TuneToom4(benchmark::State& st) { tune_method(st, limbs::toom4_mul); }
+void BM_TuneToom4(benchmark::State& st) {
+    tune_method(st, [](limbs::limb_t* r, const limbs::limb_t* a, const limbs::limb_t* b, size_t n) {
+        limbs::toom4_mul(r, a, b, n);
+    });
+}
+void BM_TuneSqrToom4(benchmark::State& st) {
+    tune_method(st, [](limbs::limb_t* r, const limbs::limb_t* a, const limbs::limb_t*, size_t n) {
+        limbs::toom4_sqr(r, a, n);
+    });
+}
 
 void tune_toom4_sizes(benchmark::internal::Benchmark* b) {
-    for (const int64_t n : {200, 300, 400, 500, 600, 800, 1200, 1600, 2400, 3200}) b->Arg(n);
+    for (const int64_t n : {150, 200, 256, 300, 384, 400, 512, 600, 800, 1024, 1200, 1600, 2400, 3200})
+        b->Arg(n);
 }
 
 void tune_ntt_sizes(benchmark::internal::Benchmark* b) {
@@ -233,6 +248,10 @@ BENCHMARK(BM_SubExport)->Name("sub/ZP_SUB")->Arg(4096)->Arg(65536);
 BENCHMARK(BM_SubGmp)->Name("sub/gmp")->Arg(4096)->Arg(65536);
 BENCHMARK(BM_TuneDispatch)->Name("tune_toom4_mul/dispatch")->Apply(tune_toom4_sizes);
 BENCHMARK(BM_TuneToom4)->Name("tune_toom4_mul/toom4")->Apply(tune_toom4_sizes);
+BENCHMARK(BM_TuneGmp)->Name("tune_toom4_mul/gmp")->Apply(tune_toom4_sizes);
+BENCHMARK(BM_TuneSqrDispatch)->Name("tune_toom4_sqr/dispatch")->Apply(tune_toom4_sizes);
+BENCHMARK(BM_TuneSqrToom4)->Name("tune_toom4_sqr/toom4")->Apply(tune_toom4_sizes);
+BENCHMARK(BM_TuneSqrGmp)->Name("tune_toom4_sqr/gmp")->Apply(tune_toom4_sizes);
 BENCHMARK(BM_TuneDispatch)->Name("tune_ntt_mul/dispatch")->Apply(tune_ntt_sizes);
 BENCHMARK(BM_TuneTransform)->Name("tune_ntt_mul/transform")->Apply(tune_ntt_sizes);
 BENCHMARK(BM_TuneSqrDispatch)->Name("tune_ntt_sqr/dispatch")->Apply(tune_ntt_sizes);

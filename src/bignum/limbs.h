@@ -172,14 +172,30 @@ void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
 // Returns whether AVX2 is now in use. Not for concurrent use with products.
 bool ntt_select_avx2(bool on) noexcept;
 
-// Toom-4 (mul_toom4.cpp), balanced, n >= 16: r := a * b (2n limbs); r
-// overlaps no input. Its seven products go through mul; scratch of about
-// 3 n limbs per level.
+// Toom-4 (mul_toom4.cpp), balanced, n >= 16: r := a * b, r := a * a (2n
+// limbs); r overlaps no input. Its seven products go through the scratch
+// forms of mul / sqr. On caller scratch of toom4_scratch_limbs(n, square)
+// limbs (about 3 n per level), or allocating it.
+size_t toom4_scratch_limbs(size_t n, bool square) noexcept;
+void toom4_mul(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* scratch);
+void toom4_sqr(limb_t* r, const limb_t* a, size_t n, limb_t* scratch);
 void toom4_mul(limb_t* r, const limb_t* a, const limb_t* b, size_t n);
+void toom4_sqr(limb_t* r, const limb_t* a, size_t n);
+
+// The products of the Toom evaluations: r (2k + 2 limbs) := x * y, x * x for
+// x and y of k + 1 limbs whose top limbs are below 2^(kLimbBits / 2 - 1). The
+// k-limb product on mul_scratch_limbs(k, k) / sqr_scratch_limbs(k), then the
+// top limbs' rows by addmul_1: the recursion stays on k limbs (and on the
+// fixed leaf sizes where k is one).
+void mul_toom_value(limb_t* r, const limb_t* x, const limb_t* y, size_t k, limb_t* scratch);
+void sqr_toom_value(limb_t* r, const limb_t* x, size_t k, limb_t* scratch);
 
 // x (n limbs) := x / d for an odd d that divides x exactly (the Toom
 // interpolations' divisions by 3 and 5).
 void divexact_1(limb_t* x, size_t n, limb_t d) noexcept;
+// x := x / dx and y := y / dy (n limbs each, exact, dx and dy odd) in one
+// pass, faster than two divexact_1.
+void divexact_2(limb_t* x, limb_t dx, limb_t* y, limb_t dy, size_t n) noexcept;
 
 // The schoolbook methods on their own, at any size (for tests and tuning):
 // r := a * b with an >= bn >= 1, r := a * a; r overlaps no input.

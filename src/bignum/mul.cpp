@@ -7,8 +7,10 @@
 //   Karatsuba              three half-size products
 //   Toom-3                 five third-size products (evaluation at 0, 1, -1,
 //                          2 and infinity)
-//   Toom-4                 seven quarter-size products, balanced only
-//                          (mul_toom4.cpp)
+//   Toom-4                 seven quarter-size products (mul_toom4.cpp);
+//                          above its threshold, and below it where the
+//                          quarters land on the fixed leaves and the
+//                          thirds do not
 //   transform              number-theoretic transform over three primes
 //                          (mul_ntt.cpp), for any shape once the smaller
 //                          operand is large
@@ -32,17 +34,53 @@ namespace {
 
 // ---- Scratch sizes -------------------------------------------------------------
 
+// The method thresholds of products or of squares.
+struct Thresholds {
+    size_t kara, toom3, toom4;
+    bool square;
+};
+constexpr Thresholds kMulThresholds{kMulKaratsubaThreshold, kMulToom3Threshold, kMulToom4Threshold, false};
+constexpr Thresholds kSqrThresholds{kSqrKaratsubaThreshold, kSqrToom3Threshold, kSqrToom4Threshold, true};
+
+// Whether Karatsuba's halving takes products (squares) of n limbs down to
+// the unrolled 16- and 24-limb kernels of x86-64 (mul_fixed_x86.cpp), which
+// are about a third faster per limb product than the schoolbook rows:
+// n = 16 2^j or 24 2^j, and reaching 16 through 32 only where 32 limbs are
+// still split.
+bool on_fixed_leaves(size_t n, const Thresholds& t) noexcept {
+#ifdef ZELPH_KERNELS_X86_64
+    while (n >= t.kara && n % 2 == 0) n /= 2;
+    return n == 16 || n == 24;
+#else
+    (void)n;
+    (void)t;
+    return false;
+#endif
+}
+
+// Toom-4 or Toom-3 for n >= t.toom3: the split whose parts land on the fixed
+// leaves (n = 256: quarters of 64 limbs; n = 288: thirds of 96), else the
+// threshold. (tune_toom4_mul and tune_toom4_sqr rows: 1.2 times as fast
+// with the parts on the fixed leaves, within a few per cent of each other
+// elsewhere from about 250 to 400 limbs.)
+bool toom4_preferred(size_t n, const Thresholds& t) noexcept {
+    if (on_fixed_leaves((n + 3) / 4, t)) return true;
+    if (on_fixed_leaves((n + 2) / 3, t)) return false;
+    return n >= t.toom4;
+}
+
 // Limbs of scratch the dispatch below needs for an n-limb product, exactly
-// as the layouts of kara_*_n and toom3_*_n use it.
-size_t scratch_for(size_t n, size_t kara_threshold, size_t toom_threshold) noexcept {
-    if (n < kara_threshold) return 0;
-    if (n < toom_threshold) {
+// as the layouts of kara_*_n, toom3_*_n and toom4_* use it.
+size_t scratch_for(size_t n, const Thresholds& t) noexcept {
+    if (n < t.kara) return 0;
+    if (n < t.toom3) {
         const size_t lo = n - n / 2;
-        return 2 * lo + scratch_for(lo, kara_threshold, toom_threshold);
+        return 2 * lo + scratch_for(lo, t);
     }
+    if (toom4_preferred(n, t)) return toom4_scratch_limbs(n, t.square);
     const size_t k = (n + 2) / 3;
     const size_t vn = k + 1, wn = 2 * k + 2;
-    return 4 * wn + 1 + 4 * vn + scratch_for(vn, kara_threshold, toom_threshold);
+    return 4 * wn + 1 + 4 * vn + scratch_for(k, t);
 }
 
 void mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s);
@@ -231,13 +269,13 @@ void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* 
     eb[k] = add(eb, b, k, b + 2 * k, k2);
     const bool na = eval_minus1(fa, ea, a + k, k);
     const bool nb = eval_minus1(fb, eb, b + k, k);
-    mul_n(wm1, fa, fb, vn, deeper);
+    mul_toom_value(wm1, fa, fb, k, deeper);
     ea[k] += add_n(ea, ea, a + k, k);
     eb[k] += add_n(eb, eb, b + k, k);
-    mul_n(w1, ea, eb, vn, deeper);
+    mul_toom_value(w1, ea, eb, k, deeper);
     eval_two(ea, a, k, k2);
     eval_two(eb, b, k, k2);
-    mul_n(w2, ea, eb, vn, deeper);
+    mul_toom_value(w2, ea, eb, k, deeper);
     mul_n(r, a, b, k, deeper);                                       // w0
     if (k2 > 0) mul_n(r + 4 * k, a + 2 * k, b + 2 * k, k2, deeper);  // winf
     toom3_interpolate(r, n, L, w1, wm1, na != nb, w2, tmp);
@@ -257,11 +295,11 @@ void toom3_sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
 
     ea[k] = add(ea, a, k, a + 2 * k, k2);
     eval_minus1(fa, ea, a + k, k);
-    sqr_n(wm1, fa, vn, deeper);
+    sqr_toom_value(wm1, fa, k, deeper);
     ea[k] += add_n(ea, ea, a + k, k);
-    sqr_n(w1, ea, vn, deeper);
+    sqr_toom_value(w1, ea, k, deeper);
     eval_two(ea, a, k, k2);
-    sqr_n(w2, ea, vn, deeper);
+    sqr_toom_value(w2, ea, k, deeper);
     sqr_n(r, a, k, deeper);
     if (k2 > 0) sqr_n(r + 4 * k, a + 2 * k, k2, deeper);
     toom3_interpolate(r, n, L, w1, wm1, false, w2, tmp);
@@ -274,6 +312,8 @@ void mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {
         mul_basecase(r, a, n, b, n);
     else if (n < kMulToom3Threshold)
         kara_mul_n(r, a, b, n, s);
+    else if (toom4_preferred(n, kMulThresholds))
+        toom4_mul(r, a, b, n, s);
     else
         toom3_mul_n(r, a, b, n, s);
 }
@@ -285,6 +325,8 @@ void sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
         sqr_basecase(r, a, n);
     else if (n < kSqrToom3Threshold)
         kara_sqr_n(r, a, n, s);
+    else if (toom4_preferred(n, kSqrThresholds))
+        toom4_sqr(r, a, n, s);
     else
         toom3_sqr_n(r, a, n, s);
 }
@@ -297,8 +339,8 @@ bool ntt_preferred(size_t an, size_t bn, size_t threshold) noexcept {
     return (an + bn) / limbs_per_coeff * 8 >= ntt_length(an, bn) * 7;
 }
 
-size_t mul_scratch(size_t n) noexcept { return scratch_for(n, kMulKaratsubaThreshold, kMulToom3Threshold); }
-size_t sqr_scratch(size_t n) noexcept { return scratch_for(n, kSqrKaratsubaThreshold, kSqrToom3Threshold); }
+size_t mul_scratch(size_t n) noexcept { return scratch_for(n, kMulThresholds); }
+size_t sqr_scratch(size_t n) noexcept { return scratch_for(n, kSqrThresholds); }
 
 // Scratch of mul_pieces for an >= bn >= 1, as its path uses it: the
 // balanced product, the piece, and the scratch of the shorter last piece.
@@ -335,20 +377,61 @@ void mul_pieces(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t b
 
 }  // namespace
 
-void divexact_1(limb_t* x, size_t n, limb_t d) noexcept {
-    // Multiply by the inverse of d modulo B (Newton: correct to 3 bits,
-    // doubling each step), with the borrow of x - d q: d q = y + B * (high
-    // part), and the high part is what the next limb owes.
-    limb_t inv = d;
-    for (int i = 0; i < 6; ++i) inv *= 2 - d * inv;
-    limb_t borrow = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const limb_t xi = x[i];
+void mul_toom_value(limb_t* r, const limb_t* x, const limb_t* y, size_t k, limb_t* s) {
+    // (x' + tx B^k)(y' + ty B^k) = x' y' + (tx y' + ty x') B^k + tx ty B^2k;
+    // the whole fits in 2k + 2 limbs.
+    const limb_t tx = x[k], ty = y[k];
+    mul_n(r, x, y, k, s);
+    r[2 * k] = tx * ty;
+    r[2 * k + 1] = 0;
+    if (tx != 0) add_1(r + 2 * k, r + 2 * k, 2, addmul_1(r + k, y, k, tx));
+    if (ty != 0) add_1(r + 2 * k, r + 2 * k, 2, addmul_1(r + k, x, k, ty));
+}
+
+void sqr_toom_value(limb_t* r, const limb_t* x, size_t k, limb_t* s) {
+    // (x' + t B^k)^2 = x'^2 + 2 t x' B^k + t^2 B^2k.
+    const limb_t t = x[k];
+    sqr_n(r, x, k, s);
+    r[2 * k] = t * t;
+    r[2 * k + 1] = 0;
+    if (t != 0) add_1(r + 2 * k, r + 2 * k, 2, addmul_1(r + k, x, k, 2 * t));
+}
+
+namespace {
+
+// One exact division x / d by Hensel's method: multiply by the inverse of d
+// modulo B (Newton: correct to 3 bits, doubling each step), with the borrow
+// of x - d q: d q = y + B * (high part), and the high part is what the next
+// limb owes.
+struct ExactDivision {
+    limb_t d, inv, borrow = 0;
+
+    explicit ExactDivision(limb_t divisor) noexcept : d(divisor), inv(divisor) {
+        for (int i = 0; i < 6; ++i) inv *= 2 - d * inv;
+    }
+    limb_t next(limb_t xi) noexcept {
         const limb_t y = xi - borrow;
         const limb_t b1 = xi < borrow;
         const limb_t q = y * inv;
-        x[i] = q;
         borrow = static_cast<limb_t>((dlimb_t(q) * d) >> kLimbBits) + b1;
+        return q;
+    }
+};
+
+}  // namespace
+
+void divexact_1(limb_t* x, size_t n, limb_t d) noexcept {
+    ExactDivision e(d);
+    for (size_t i = 0; i < n; ++i) x[i] = e.next(x[i]);
+}
+
+void divexact_2(limb_t* x, limb_t dx, limb_t* y, limb_t dy, size_t n) noexcept {
+    // Each limb's quotient waits for the borrow of the one before, two
+    // multiplications deep: two independent chains in one loop overlap.
+    ExactDivision ex(dx), ey(dy);
+    for (size_t i = 0; i < n; ++i) {
+        x[i] = ex.next(x[i]);
+        y[i] = ey.next(y[i]);
     }
 }
 
@@ -391,13 +474,8 @@ void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
         sqr(r, a, an);
         return;
     }
-    // Above Toom-3 the methods allocate their own storage.
     if (ntt_preferred(an, bn, kMulNttThreshold)) {
         mul_ntt(r, a, an, b, bn);
-        return;
-    }
-    if (an == bn && bn >= kMulToom4Threshold) {
-        toom4_mul(r, a, b, bn);
         return;
     }
     const auto scratch = limb_buffer(mul_scratch_limbs(an, bn));
@@ -444,8 +522,8 @@ void z_Mul(BytesView a, BytesView b, Bytes& r) {
     const size_t xn = (xw + kWordsPerLimb - 1) / kWordsPerLimb;
     const size_t yn = (yw + kWordsPerLimb - 1) / kWordsPerLimb;
     const size_t operands = square ? xn : xn + yn;
-    // Toom-4 and the transform allocate their own storage: no scratch here.
-    const bool huge = square ? xn >= kSqrNttThreshold : std::min(xn, yn) >= kMulToom4Threshold;
+    // The transform allocates its own storage: no scratch here.
+    const bool huge = square ? xn >= kSqrNttThreshold : std::min(xn, yn) >= kMulNttThreshold;
     const size_t scratch = huge ? 0 : square ? sqr_scratch_limbs(xn) : mul_scratch_limbs(xn, yn);
     LimbBlock block(operands + xn + yn + scratch);
     limb_t* const x = block.get();

@@ -1,6 +1,5 @@
-// Toom-4: a balanced product of n limbs from seven products of about n/4
-// limbs, for sizes between Toom-3 and the transform. (Squares stay with
-// Toom-3 squaring, which measured faster than Toom-4 over squares here.)
+// Toom-4: a balanced product (or a square) of n limbs from seven products
+// (squares) of about n/4 limbs, for sizes between Toom-3 and the transform.
 //
 // a = a3 X^3 + a2 X^2 + a1 X + a0 with X = B^k, k = ceil(n/4), a3 of
 // n - 3k limbs; the same for b. The product c(X) = c6 X^6 + ... + c0 is
@@ -77,24 +76,109 @@ void half_sum(limb_t* out, const limb_t* x, const limb_t* y, bool subtract, size
     rshift(out, out, n, sh);
 }
 
-// tmp := y << sh over n limbs (y of yn limbs); x -= tmp.
-void sub_shifted(limb_t* x, const limb_t* y, size_t yn, unsigned sh, size_t n, limb_t* tmp) noexcept {
-    std::copy(y, y + yn, tmp);
-    std::fill(tmp + yn, tmp + n, limb_t(0));
-    if (sh != 0) lshift(tmp, tmp, n, sh);
-    sub_n(x, x, tmp, n);
+// x -= y 2^sh over n limbs (y of yn <= n limbs), in one pass of submul_1.
+// The result is exact and non-negative by the identities above, so what the
+// shift moves beyond n limbs cancels.
+void sub_shifted(limb_t* x, const limb_t* y, size_t yn, unsigned sh, size_t n) noexcept {
+    const limb_t borrow = submul_1(x, y, yn, limb_t(1) << sh);
+    if (yn < n) sub_1(x + yn, x + yn, n - yn, borrow);
+}
+
+struct Toom4Layout {
+    size_t k, k3, vn, wn;  // piece, top piece, value and value product sizes
+
+    static Toom4Layout for_size(size_t n) noexcept {
+        const size_t k = (n + 3) / 4;
+        return {k, n - 3 * k, k + 1, 2 * k + 2};
+    }
+    // Five value products and a temporary of wn limbs, six evaluations of vn.
+    size_t block() const noexcept { return 6 * wn + 6 * vn; }
+};
+
+// r[0 .. 2n) from the seven products; c0 and c6 are in place in r (c0 at
+// r[0 .. 2k), c6 at r[6k .. 2n)), the five values have wn limbs each and
+// are overwritten, as is tmp (wn limbs).
+//
+// The divisions by 3 and 5 run as three passes: c4 and U together, then 9 c3
+// = 15 O1 - 3 U - 3 V, then c5 = (U - c3) / 5 and c1 = (3 V - 3 c3) / 15
+// together. Hensel's division works modulo B^wn, so the steps before it may
+// wrap; every shift to the right comes after steps whose exact result is
+// non-negative and below B^wn.
+void toom4_interpolate(limb_t* r, size_t n, const Toom4Layout& L, limb_t* w1, limb_t* wm1, bool neg1,
+                       limb_t* w2, limb_t* wm2, bool neg2, limb_t* wh, limb_t* tmp) noexcept {
+    const size_t k = L.k, wn = L.wn;
+    const limb_t* const c0 = r;
+    const size_t c0n = 2 * k;
+    const limb_t* const c6 = r + 6 * k;
+    const size_t c6n = 2 * L.k3;
+
+    // O1 into tmp, E1 into w1; O2 into wm1 (free now), E2 into w2.
+    limb_t* const o1 = tmp;
+    limb_t* const s1 = w1;
+    limb_t* const o2 = wm1;
+    limb_t* const e2 = w2;
+    half_sum(o1, w1, wm1, !neg1, wn, 1);  // O1 = (w1 - wm1) / 2
+    half_sum(s1, w1, wm1, neg1, wn, 1);   // E1
+    half_sum(o2, w2, wm2, !neg2, wn, 2);  // O2 = (w2 - wm2) / 4
+    half_sum(e2, w2, wm2, neg2, wn, 1);   // E2
+
+    // S1 = E1 - c0 - c6; 3 c4 = (E2 - c0 - 64 c6 - 4 S1) / 4; 3 U = O2 - O1.
+    sub(s1, s1, wn, c0, c0n);
+    sub(s1, s1, wn, c6, c6n);
+    sub(e2, e2, wn, c0, c0n);
+    sub_shifted(e2, c6, c6n, 6, wn);
+    sub_shifted(e2, s1, wn, 2, wn);
+    rshift(e2, e2, wn, 2);
+    sub_n(o2, o2, o1, wn);
+    divexact_2(e2, 3, o2, 3, wn);
+    limb_t* const c4 = e2;
+    limb_t* const u = o2;
+    sub_n(s1, s1, c4, wn);  // c2 = S1 - c4
+    limb_t* const c2 = s1;
+
+    // T = (wh - 64 c0 - 16 c2 - 4 c4 - c6) / 2; 3 V = T - O1 into wh.
+    sub_shifted(wh, c0, c0n, 6, wn);
+    sub_shifted(wh, c2, wn, 4, wn);
+    sub_shifted(wh, c4, wn, 2, wn);
+    sub(wh, wh, wn, c6, c6n);
+    rshift(wh, wh, wn, 1);
+    sub_n(wh, wh, o1, wn);
+    limb_t* const v3 = wh;
+
+    // 9 c3 = 15 O1 - 3 U - 3 V into o1; then U - c3 = 5 c5, 3 V - 3 c3 = 15 c1.
+    mul_1(o1, o1, wn, 15);
+    submul_1(o1, u, wn, 3);
+    sub_n(o1, o1, v3, wn);
+    divexact_1(o1, wn, 9);
+    limb_t* const c3 = o1;
+    sub_n(u, u, c3, wn);
+    submul_1(v3, c3, wn, 3);
+    divexact_2(u, 5, v3, 15, wn);
+    limb_t* const c5 = u;
+    limb_t* const c1 = v3;
+
+    // r = sum c_i X^i: c0 and c6 in place, the middle 2k .. 6k still free.
+    std::fill(r + 2 * k, r + 6 * k, limb_t(0));
+    const limb_t* const mid[5] = {c1, c2, c3, c4, c5};
+    for (size_t i = 1; i <= 5; ++i) {
+        const size_t off = i * k, room = 2 * n - off;
+        add(r + off, r + off, room, mid[i - 1], normalized_size(mid[i - 1], std::min(wn, room)));
+    }
 }
 
 }  // namespace
 
-void toom4_mul(limb_t* r, const limb_t* a, const limb_t* b, size_t n) {
-    const size_t k = (n + 3) / 4, k3 = n - 3 * k, vn = k + 1, wn = 2 * vn;
+size_t toom4_scratch_limbs(size_t n, bool square) noexcept {
+    const Toom4Layout L = Toom4Layout::for_size(n);
+    return L.block() + (square ? sqr_scratch_limbs(L.k) : mul_scratch_limbs(L.k, L.k));
+}
+
+void toom4_mul(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {
+    const Toom4Layout L = Toom4Layout::for_size(n);
+    const size_t k = L.k, k3 = L.k3, vn = L.vn, wn = L.wn;
     const Pieces pa{a, k, k3}, pb{b, k, k3};
 
-    // Five values of wn limbs, four evaluations and two temporaries of vn, one
-    // temporary of wn.
-    const auto block = limb_buffer(6 * wn + 6 * vn);
-    limb_t* const w1 = block.get();
+    limb_t* const w1 = s;
     limb_t* const wm1 = w1 + wn;
     limb_t* const w2 = wm1 + wn;
     limb_t* const wm2 = w2 + wn;
@@ -106,81 +190,61 @@ void toom4_mul(limb_t* r, const limb_t* a, const limb_t* b, size_t n) {
     limb_t* const fb = eb + vn;
     limb_t* const t0 = fb + vn;
     limb_t* const t1 = t0 + vn;
+    limb_t* const deeper = t1 + vn;
 
     const bool neg1 = eval_pm(ea, fa, pa, 0, t0, t1) != eval_pm(eb, fb, pb, 0, t0, t1);
-    mul(w1, ea, vn, eb, vn);
-    mul(wm1, fa, vn, fb, vn);
+    mul_toom_value(w1, ea, eb, k, deeper);
+    mul_toom_value(wm1, fa, fb, k, deeper);
     const bool neg2 = eval_pm(ea, fa, pa, 1, t0, t1) != eval_pm(eb, fb, pb, 1, t0, t1);
-    mul(w2, ea, vn, eb, vn);
-    mul(wm2, fa, vn, fb, vn);
+    mul_toom_value(w2, ea, eb, k, deeper);
+    mul_toom_value(wm2, fa, fb, k, deeper);
     eval_half(ea, pa);
     eval_half(eb, pb);
-    mul(wh, ea, vn, eb, vn);
-    mul(r, a, k, b, k);                          // c0
-    mul(r + 6 * k, pa.at(3), k3, pb.at(3), k3);  // c6
+    mul_toom_value(wh, ea, eb, k, deeper);
+    mul(r, a, k, b, k, deeper);                          // c0
+    mul(r + 6 * k, pa.at(3), k3, pb.at(3), k3, deeper);  // c6
+    toom4_interpolate(r, n, L, w1, wm1, neg1, w2, wm2, neg2, wh, tmp);
+}
 
-    const limb_t* const c0 = r;
-    const size_t c0n = 2 * k;
-    const limb_t* const c6 = r + 6 * k;
-    const size_t c6n = 2 * k3;
+void toom4_sqr(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
+    const Toom4Layout L = Toom4Layout::for_size(n);
+    const size_t k = L.k, k3 = L.k3, vn = L.vn, wn = L.wn;
+    const Pieces pa{a, k, k3};
 
-    // E1 into w1, O1 into wm1; E2 into w2, O2 into wm2.
-    half_sum(tmp, w1, wm1, !neg1, wn, 1);  // O1 = (w1 - wm1) / 2
-    half_sum(w1, w1, wm1, neg1, wn, 1);    // E1
-    std::copy(tmp, tmp + wn, wm1);
-    half_sum(tmp, w2, wm2, !neg2, wn, 2);  // O2 = (w2 - wm2) / 4
-    half_sum(w2, w2, wm2, neg2, wn, 1);    // E2
-    std::copy(tmp, tmp + wn, wm2);
-    limb_t* const s1 = w1;
-    limb_t* const o1 = wm1;
-    limb_t* const e2 = w2;
-    limb_t* const o2 = wm2;
+    limb_t* const w1 = s;
+    limb_t* const wm1 = w1 + wn;
+    limb_t* const w2 = wm1 + wn;
+    limb_t* const wm2 = w2 + wn;
+    limb_t* const wh = wm2 + wn;
+    limb_t* const tmp = wh + wn;
+    limb_t* const ea = tmp + wn;
+    limb_t* const fa = ea + vn;
+    limb_t* const t0 = fa + vn;
+    limb_t* const t1 = t0 + vn;
+    limb_t* const deeper = ea + 6 * vn;
 
-    // S1 = E1 - c0 - c6; c4 = (E2 - c0 - 64 c6 - 4 S1) / 12; c2 = S1 - c4.
-    sub(s1, s1, wn, c0, c0n);
-    sub(s1, s1, wn, c6, c6n);
-    sub(e2, e2, wn, c0, c0n);
-    sub_shifted(e2, c6, c6n, 6, wn, tmp);
-    sub_shifted(e2, s1, wn, 2, wn, tmp);
-    rshift(e2, e2, wn, 2);
-    divexact_1(e2, wn, 3);
-    limb_t* const c4 = e2;
-    sub_n(s1, s1, c4, wn);
-    limb_t* const c2 = s1;
+    // The signs of x(-1) and x(-2) do not matter to their squares.
+    eval_pm(ea, fa, pa, 0, t0, t1);
+    sqr_toom_value(w1, ea, k, deeper);
+    sqr_toom_value(wm1, fa, k, deeper);
+    eval_pm(ea, fa, pa, 1, t0, t1);
+    sqr_toom_value(w2, ea, k, deeper);
+    sqr_toom_value(wm2, fa, k, deeper);
+    eval_half(ea, pa);
+    sqr_toom_value(wh, ea, k, deeper);
+    sqr(r, a, k, deeper);                  // c0
+    sqr(r + 6 * k, pa.at(3), k3, deeper);  // c6
+    toom4_interpolate(r, n, L, w1, wm1, false, w2, wm2, false, wh, tmp);
+}
 
-    // T = (wh - 64 c0 - 16 c2 - 4 c4 - c6) / 2.
-    sub_shifted(wh, c0, c0n, 6, wn, tmp);
-    sub_shifted(wh, c2, wn, 4, wn, tmp);
-    sub_shifted(wh, c4, wn, 2, wn, tmp);
-    sub(wh, wh, wn, c6, c6n);
-    rshift(wh, wh, wn, 1);
+void toom4_mul(limb_t* r, const limb_t* a, const limb_t* b, size_t n) {
+    const auto scratch = limb_buffer(toom4_scratch_limbs(n, false));
+    toom4_mul(r, a, b, n, scratch.get());
+}
 
-    // U = (O2 - O1) / 3 into o2, V = (T - O1) / 3 into wh.
-    sub_n(o2, o2, o1, wn);
-    divexact_1(o2, wn, 3);
-    sub_n(wh, wh, o1, wn);
-    divexact_1(wh, wn, 3);
-    limb_t* const u = o2;
-    limb_t* const v = wh;
-
-    // c3 = (5 O1 - U - V) / 3 into o1; c5 = (U - c3) / 5; c1 = (V - c3) / 5.
-    mul_1(o1, o1, wn, 5);
-    sub_n(o1, o1, u, wn);
-    sub_n(o1, o1, v, wn);
-    divexact_1(o1, wn, 3);
-    limb_t* const c3 = o1;
-    sub_n(u, u, c3, wn);
-    divexact_1(u, wn, 5);
-    sub_n(v, v, c3, wn);
-    divexact_1(v, wn, 5);
-
-    // r = sum c_i X^i: c0 and c6 in place, the middle 2k .. 6k still free.
-    std::fill(r + 2 * k, r + 6 * k, limb_t(0));
-    const limb_t* const mid[5] = {v, c2, c3, c4, u};  // c1 .. c5
-    for (size_t i = 1; i <= 5; ++i) {
-        const size_t off = i * k, room = 2 * n - off;
-        add(r + off, r + off, room, mid[i - 1], normalized_size(mid[i - 1], std::min(wn, room)));
-    }
+void toom4_sqr(limb_t* r, const limb_t* a, size_t n) {
+    const auto scratch = limb_buffer(toom4_scratch_limbs(n, true));
+    toom4_sqr(r, a, n, scratch.get());
 }
 
 }  // namespace zelph::limbs

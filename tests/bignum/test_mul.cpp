@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "arith_oracle.h"
 #include "bignum/bignum.h"
@@ -33,8 +34,18 @@ Bytes product_of(BytesView a, BytesView b) {
 // Sizes around every method boundary, in machine limbs.
 std::set<size_t> boundary_sizes() {
     std::set<size_t> sizes{1, 2, 3};
-    for (const size_t t : {kMulKaratsubaThreshold, kMulToom3Threshold, kSqrBasecaseThreshold,
-                           kSqrKaratsubaThreshold, kSqrToom3Threshold}) {
+    std::vector<size_t> thresholds{kMulKaratsubaThreshold, kMulToom3Threshold,     kMulToom4Threshold,
+                                   kSqrBasecaseThreshold,  kSqrKaratsubaThreshold, kSqrToom3Threshold};
+    if (kSqrToom4Threshold < kSqrNttThreshold) thresholds.push_back(kSqrToom4Threshold);
+    // Where Toom-3 and Toom-4 are chosen by whether their parts land on the
+    // fixed 16- and 24-limb leaves: quarters of 64, thirds of 96, quarters of
+    // 96 and 128, and the sizes next to them.
+    for (const size_t n : {size_t(256), size_t(288), size_t(384), size_t(512)}) {
+        sizes.insert(n - 1);
+        sizes.insert(n);
+        sizes.insert(n + 1);
+    }
+    for (const size_t t : thresholds) {
         // The recursions split near halves and thirds: their parts cross the
         // boundary at about 2t and 3t.
         for (const size_t m : {size_t(1), size_t(2), size_t(3)}) {

@@ -82,6 +82,11 @@ void check_toom4(const Limbs& a, const Limbs& b) {
     expect_product(r, a, b, "toom4_mul");
 }
 
+void check_toom4_sqr(const Limbs& a) {
+    const Limbs r = guarded_product(2 * a.size(), [&](limb_t* out) { toom4_sqr(out, a.data(), a.size()); });
+    expect_product(r, a, a, "toom4_sqr");
+}
+
 void check_mul(const Limbs& a, const Limbs& b) {
     const Limbs r = guarded_product(a.size() + b.size(),
                                     [&](limb_t* out) { mul(out, a.data(), a.size(), b.data(), b.size()); });
@@ -102,14 +107,21 @@ TEST(MulToom4, EverySplitOnItsOwn) {
     // schoolbook size up to Toom-3's.
     OperandSource src(test_seed());
     for (const Kind kind : kKinds) {
-        for (size_t n = 16; n <= 72; ++n) check_toom4(make(src, n, kind), make(src, n, kind));
+        for (size_t n = 16; n <= 72; ++n) {
+            const Limbs a = make(src, n, kind);
+            check_toom4(a, make(src, n, kind));
+            check_toom4_sqr(a);
+        }
         check_toom4(make(src, 40, kind), make(src, 40, Kind::ones));
-        for (const size_t n : {size_t(161), size_t(322), size_t(803), size_t(1202)})
-            check_toom4(make(src, n, kind), make(src, n, Kind::ones));
+        for (const size_t n : {size_t(161), size_t(256), size_t(322), size_t(803), size_t(1202)}) {
+            const Limbs a = make(src, n, kind);
+            check_toom4(a, make(src, n, Kind::ones));
+            check_toom4_sqr(a);
+        }
     }
 }
 
-TEST(MulToom4, AroundTheThreshold) {
+TEST(MulToom4, AroundTheThresholds) {
     OperandSource src(test_seed());
     const size_t t = kMulToom4Threshold;
     for (const size_t n : {t - 1, t, t + 1, t + 2, t + 3, 4 * t + 1}) {
@@ -117,8 +129,14 @@ TEST(MulToom4, AroundTheThreshold) {
             const Limbs a = make(src, n, kind);
             check_mul(a, make(src, n, kind));
             check_mul(a, a);
-            check_mul(make(src, n, kind), make(src, n - 1, kind));  // not balanced: Toom-3
+            check_mul(make(src, n, kind), make(src, n - 1, kind));  // pieces of n - 1 limbs
         }
+    }
+    // Squares, below the transform: the quarters cross the threshold at 4 t.
+    const size_t ts = kSqrToom4Threshold;
+    for (const size_t n : {ts - 1, ts, ts + 1, ts + 2, ts + 3, 4 * ts + 1}) {
+        if (n >= kSqrNttThreshold) continue;
+        for (const Kind kind : kKinds) check_sqr(make(src, n, kind));
     }
 }
 
