@@ -31,11 +31,15 @@ struct Pieces {
     const limb_t* at(size_t i) const noexcept { return x + i * k; }
 };
 
-// v (k + 1 limbs) := x1 + x3 * 2^(2s), the odd part's sum before its factor.
+// v (k + 1 limbs) := lo + hi 2^s2 (lo of k limbs, hi of 1 <= hin <= k): the
+// even or the odd part's sum before its factor.
 void spread(limb_t* v, const limb_t* lo, const limb_t* hi, size_t hin, size_t k, unsigned s2) noexcept {
-    std::copy(hi, hi + hin, v);
-    std::fill(v + hin, v + k + 1, limb_t(0));
-    if (s2 != 0) lshift(v, v, k + 1, s2);
+    if (s2 == 0) {
+        v[k] = add(v, lo, k, hi, hin);
+        return;
+    }
+    v[hin] = lshift(v, hi, hin, s2);
+    std::fill(v + hin + 1, v + k + 1, limb_t(0));
     add(v, v, k + 1, lo, k);
 }
 
@@ -99,11 +103,13 @@ struct Toom4Layout {
 // r[0 .. 2k), c6 at r[6k .. 2n)), the five values have wn limbs each and
 // are overwritten, as is tmp (wn limbs).
 //
-// The divisions by 3 and 5 run as three passes: c4 and U together, then 9 c3
-// = 15 O1 - 3 U - 3 V, then c5 = (U - c3) / 5 and c1 = (3 V - 3 c3) / 15
-// together. Hensel's division works modulo B^wn, so the steps before it may
-// wrap; every shift to the right comes after steps whose exact result is
-// non-negative and below B^wn.
+// The divisions run as two passes of two each: 2 T = wh - 64 c0 - 16 S1 +
+// 12 c4 - c6 needs 12 c4 = E2 - c0 - 64 c6 - 4 S1, not c4 itself, so c4 =
+// (12 c4) / 12 and c3 = (15 O1 - 3 U - 3 V) / 9 share the first pass, c5 =
+// (3 U - 3 c3) / 15 and c1 = (3 V - 3 c3) / 15 the second. Hensel's division
+// works modulo B^wn, so the steps before it may wrap; every shift to the
+// right comes after steps whose exact result is non-negative and below
+// B^wn.
 void toom4_interpolate(limb_t* r, size_t n, const Toom4Layout& L, limb_t* w1, limb_t* wm1, bool neg1,
                        limb_t* w2, limb_t* wm2, bool neg2, limb_t* wh, limb_t* tmp) noexcept {
     const size_t k = L.k, wn = L.wn;
@@ -122,39 +128,40 @@ void toom4_interpolate(limb_t* r, size_t n, const Toom4Layout& L, limb_t* w1, li
     half_sum(o2, w2, wm2, !neg2, wn, 2);  // O2 = (w2 - wm2) / 4
     half_sum(e2, w2, wm2, neg2, wn, 1);   // E2
 
-    // S1 = E1 - c0 - c6; 3 c4 = (E2 - c0 - 64 c6 - 4 S1) / 4; 3 U = O2 - O1.
+    // S1 = E1 - c0 - c6 = c2 + c4; 12 c4 = E2 - c0 - 64 c6 - 4 S1 into e2.
     sub(s1, s1, wn, c0, c0n);
     sub(s1, s1, wn, c6, c6n);
     sub(e2, e2, wn, c0, c0n);
     sub_shifted(e2, c6, c6n, 6, wn);
     sub_shifted(e2, s1, wn, 2, wn);
-    rshift(e2, e2, wn, 2);
-    sub_n(o2, o2, o1, wn);
-    divexact_2(e2, 3, o2, 3, wn);
     limb_t* const c4 = e2;
-    limb_t* const u = o2;
-    sub_n(s1, s1, c4, wn);  // c2 = S1 - c4
-    limb_t* const c2 = s1;
 
-    // T = (wh - 64 c0 - 16 c2 - 4 c4 - c6) / 2; 3 V = T - O1 into wh.
+    // 2 T into wh, then 3 V = T - O1 there; 3 U = O2 - O1 into o2.
     sub_shifted(wh, c0, c0n, 6, wn);
-    sub_shifted(wh, c2, wn, 4, wn);
-    sub_shifted(wh, c4, wn, 2, wn);
+    sub_shifted(wh, s1, wn, 4, wn);
+    add_n(wh, wh, e2, wn);
     sub(wh, wh, wn, c6, c6n);
     rshift(wh, wh, wn, 1);
     sub_n(wh, wh, o1, wn);
+    sub_n(o2, o2, o1, wn);
     limb_t* const v3 = wh;
+    limb_t* const u3 = o2;
 
-    // 9 c3 = 15 O1 - 3 U - 3 V into o1; then U - c3 = 5 c5, 3 V - 3 c3 = 15 c1.
+    // 9 c3 = 15 O1 - 3 U - 3 V into o1; c4 and c3 divided together.
     mul_1(o1, o1, wn, 15);
-    submul_1(o1, u, wn, 3);
+    sub_n(o1, o1, u3, wn);
     sub_n(o1, o1, v3, wn);
-    divexact_1(o1, wn, 9);
+    rshift(e2, e2, wn, 2);
+    divexact_2(c4, 3, o1, 9, wn);
     limb_t* const c3 = o1;
-    sub_n(u, u, c3, wn);
+    sub_n(s1, s1, c4, wn);  // c2 = S1 - c4
+    limb_t* const c2 = s1;
+
+    // 15 c5 = 3 U - 3 c3, 15 c1 = 3 V - 3 c3.
+    submul_1(u3, c3, wn, 3);
     submul_1(v3, c3, wn, 3);
-    divexact_2(u, 5, v3, 15, wn);
-    limb_t* const c5 = u;
+    divexact_2(u3, 15, v3, 15, wn);
+    limb_t* const c5 = u3;
     limb_t* const c1 = v3;
 
     // r = sum c_i X^i: c0 and c6 in place, the middle 2k .. 6k still free.

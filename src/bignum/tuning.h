@@ -50,9 +50,9 @@ constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : kColumnKernels ? 4
 // below the transform's sizes; from kMulToom3Threshold on also where its
 // quarters land on the fixed 16- and 24-limb leaves and Toom-3's thirds do
 // not (mul.cpp, toom4_preferred). (tune_toom4_mul rows, Toom-3 and Toom-4
-// against each other in one process: 240 limbs Toom-3 5 % ahead, 270 to 350
-// Toom-4 1 to 5 % ahead but for 300, Toom-3 6 % ahead. 32-bit limbs: not
-// measured again.)
+// against each other in one process: Toom-3 ahead by 1 to 8 % at 240, 280
+// and 300 limbs, Toom-4 by 1 to 7 % from 320 on. 32-bit limbs: not measured
+// again.)
 constexpr size_t kMulToom4Threshold = kLimbBits == 64 ? 320 : 600;
 // Products whose smaller operand has at least this many limbs, and squares
 // of at least this many, use the number-theoretic transform (mul_ntt.cpp),
@@ -81,14 +81,15 @@ constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : kColumnKernels ? 
 // Squares of at least this many limbs use Karatsuba squaring. (tune_sqr)
 constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 40 : kColumnKernels ? 360 : 64;
 // Squares of at least this many limbs use Toom-3 squaring. (tune_sqr and
-// tune_toom4_sqr: Karatsuba 7 % ahead at 200 limbs, even from 250 to 320.)
-constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 280 : kColumnKernels ? 720 : 200;
+// tune_toom4_sqr, the methods against each other in one process: Karatsuba
+// 3 to 7 % ahead at 200 and 280 limbs, even with Toom-3 from 300 to 320.)
+constexpr size_t kSqrToom3Threshold = kLimbBits == 64 ? 300 : kColumnKernels ? 720 : 200;
 // Squares of at least this many limbs use Toom-4 squaring, and from
-// kSqrToom3Threshold on where its quarters land on the fixed leaves, as
-// for products. (tune_toom4_sqr: Toom-3 ahead to 360 limbs, even at 400 and
-// 450, Toom-4 ahead by 2 to 3 % from 500.) With 32-bit limbs, not measured:
-// Toom-3 up to the transform.
-constexpr size_t kSqrToom4Threshold = kLimbBits == 64 ? 500 : 2 * kSqrNttThreshold;
+// kSqrToom3Threshold on also where its quarters land on the fixed leaves, as
+// for products. (tune_toom4_sqr: Toom-3 ahead at 320 and 360 limbs, Toom-4
+// 2 % ahead at 400, even at 450, 7 to 10 % ahead at 500 and 600.) 32-bit
+// limbs: Toom-3 up to the transform, not measured.
+constexpr size_t kSqrToom4Threshold = kLimbBits == 64 ? 400 : 2 * kSqrNttThreshold;
 
 // ---- Division (div.cpp) -----------------------------------------------------------
 
