@@ -99,6 +99,23 @@ struct Toom4Layout {
     size_t block() const noexcept { return 6 * wn + 6 * vn; }
 };
 
+// The block of a Toom4Layout in scratch s: the products of the values at 1,
+// -1, 2, -2 and 1/2, a temporary, the room for the evaluations, and the
+// scratch of the seven products behind it.
+struct Toom4Block {
+    limb_t *w1, *wm1, *w2, *wm2, *wh, *tmp, *eval, *deeper;
+
+    Toom4Block(limb_t* s, const Toom4Layout& L) noexcept
+        : w1(s),
+          wm1(s + L.wn),
+          w2(s + 2 * L.wn),
+          wm2(s + 3 * L.wn),
+          wh(s + 4 * L.wn),
+          tmp(s + 5 * L.wn),
+          eval(s + 6 * L.wn),
+          deeper(eval + 6 * L.vn) {}
+};
+
 // r[0 .. 2n) from the seven products; c0 and c6 are in place in r (c0 at
 // r[0 .. 2k), c6 at r[6k .. 2n)), the five values have wn limbs each and
 // are overwritten, as is tmp (wn limbs).
@@ -110,9 +127,11 @@ struct Toom4Layout {
 // works modulo B^wn, so the steps before it may wrap; every shift to the
 // right comes after steps whose exact result is non-negative and below
 // B^wn.
-void toom4_interpolate(limb_t* r, size_t n, const Toom4Layout& L, limb_t* w1, limb_t* wm1, bool neg1,
-                       limb_t* w2, limb_t* wm2, bool neg2, limb_t* wh, limb_t* tmp) noexcept {
+void toom4_interpolate(limb_t* r, size_t n, const Toom4Layout& L, const Toom4Block& B, bool neg1,
+                       bool neg2) noexcept {
     const size_t k = L.k, wn = L.wn;
+    limb_t *const w1 = B.w1, *const wm1 = B.wm1, *const w2 = B.w2, *const wm2 = B.wm2, *const wh = B.wh;
+    limb_t* const tmp = B.tmp;
     const limb_t* const c0 = r;
     const size_t c0n = 2 * k;
     const limb_t* const c6 = r + 6 * k;
@@ -182,66 +201,54 @@ size_t toom4_scratch_limbs(size_t n, bool square) noexcept {
 
 void toom4_mul(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {
     const Toom4Layout L = Toom4Layout::for_size(n);
-    const size_t k = L.k, k3 = L.k3, vn = L.vn, wn = L.wn;
+    const size_t k = L.k, k3 = L.k3, vn = L.vn;
     const Pieces pa{a, k, k3}, pb{b, k, k3};
-
-    limb_t* const w1 = s;
-    limb_t* const wm1 = w1 + wn;
-    limb_t* const w2 = wm1 + wn;
-    limb_t* const wm2 = w2 + wn;
-    limb_t* const wh = wm2 + wn;
-    limb_t* const tmp = wh + wn;
-    limb_t* const ea = tmp + wn;
+    const Toom4Block B(s, L);
+    limb_t* const ea = B.eval;
     limb_t* const fa = ea + vn;
     limb_t* const eb = fa + vn;
     limb_t* const fb = eb + vn;
     limb_t* const t0 = fb + vn;
     limb_t* const t1 = t0 + vn;
-    limb_t* const deeper = t1 + vn;
+    limb_t* const deeper = B.deeper;
 
     const bool neg1 = eval_pm(ea, fa, pa, 0, t0, t1) != eval_pm(eb, fb, pb, 0, t0, t1);
-    mul_toom_value(w1, ea, eb, k, deeper);
-    mul_toom_value(wm1, fa, fb, k, deeper);
+    mul_toom_value(B.w1, ea, eb, k, deeper);
+    mul_toom_value(B.wm1, fa, fb, k, deeper);
     const bool neg2 = eval_pm(ea, fa, pa, 1, t0, t1) != eval_pm(eb, fb, pb, 1, t0, t1);
-    mul_toom_value(w2, ea, eb, k, deeper);
-    mul_toom_value(wm2, fa, fb, k, deeper);
+    mul_toom_value(B.w2, ea, eb, k, deeper);
+    mul_toom_value(B.wm2, fa, fb, k, deeper);
     eval_half(ea, pa);
     eval_half(eb, pb);
-    mul_toom_value(wh, ea, eb, k, deeper);
+    mul_toom_value(B.wh, ea, eb, k, deeper);
     mul(r, a, k, b, k, deeper);                          // c0
     mul(r + 6 * k, pa.at(3), k3, pb.at(3), k3, deeper);  // c6
-    toom4_interpolate(r, n, L, w1, wm1, neg1, w2, wm2, neg2, wh, tmp);
+    toom4_interpolate(r, n, L, B, neg1, neg2);
 }
 
 void toom4_sqr(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
     const Toom4Layout L = Toom4Layout::for_size(n);
-    const size_t k = L.k, k3 = L.k3, vn = L.vn, wn = L.wn;
+    const size_t k = L.k, k3 = L.k3, vn = L.vn;
     const Pieces pa{a, k, k3};
-
-    limb_t* const w1 = s;
-    limb_t* const wm1 = w1 + wn;
-    limb_t* const w2 = wm1 + wn;
-    limb_t* const wm2 = w2 + wn;
-    limb_t* const wh = wm2 + wn;
-    limb_t* const tmp = wh + wn;
-    limb_t* const ea = tmp + wn;
+    const Toom4Block B(s, L);
+    limb_t* const ea = B.eval;
     limb_t* const fa = ea + vn;
     limb_t* const t0 = fa + vn;
     limb_t* const t1 = t0 + vn;
-    limb_t* const deeper = ea + 6 * vn;
+    limb_t* const deeper = B.deeper;
 
     // The signs of x(-1) and x(-2) do not matter to their squares.
     eval_pm(ea, fa, pa, 0, t0, t1);
-    sqr_toom_value(w1, ea, k, deeper);
-    sqr_toom_value(wm1, fa, k, deeper);
+    sqr_toom_value(B.w1, ea, k, deeper);
+    sqr_toom_value(B.wm1, fa, k, deeper);
     eval_pm(ea, fa, pa, 1, t0, t1);
-    sqr_toom_value(w2, ea, k, deeper);
-    sqr_toom_value(wm2, fa, k, deeper);
+    sqr_toom_value(B.w2, ea, k, deeper);
+    sqr_toom_value(B.wm2, fa, k, deeper);
     eval_half(ea, pa);
-    sqr_toom_value(wh, ea, k, deeper);
+    sqr_toom_value(B.wh, ea, k, deeper);
     sqr(r, a, k, deeper);                  // c0
     sqr(r + 6 * k, pa.at(3), k3, deeper);  // c6
-    toom4_interpolate(r, n, L, w1, wm1, false, w2, wm2, false, wh, tmp);
+    toom4_interpolate(r, n, L, B, false, false);
 }
 
 void toom4_mul(limb_t* r, const limb_t* a, const limb_t* b, size_t n) {
