@@ -129,6 +129,7 @@ TEST(Mul, KernelAtEveryMethodBoundary) {
         // carry furthest); rep 3: the low half zero and the high half all
         // ones (the differences of the halves are largest).
         for (int rep = 0; rep < 4; ++rep) {
+            select_product_loops(rep % 2 == 0);  // odd reps on the portable loops
             Limbs a = src.machine_limbs(an);
             if (rep == 0) a.back() |= limb_t(1) << (kLimbBits - 1);
             if (rep >= 2)
