@@ -139,11 +139,11 @@ limb_t submul_1(limb_t* r, const limb_t* a, size_t n, limb_t b) noexcept;
 // ---- Multiplication --------------------------------------------------------------
 
 // r := a * b with an >= bn >= 1; r has an + bn limbs and overlaps neither input
-// (a and b may be the same array). Picks schoolbook, Karatsuba, Toom-3 or the
-// transform (mul_ntt) by size; the operands may also come in the other order,
-// and bn = 0 gives zero. Needs scratch of about 8 bn limbs from the heap above
-// the schoolbook size, less than 10 times the product's size for the transform
-// (std::bad_alloc when there is none).
+// (a and b may be the same array). Picks schoolbook, Karatsuba, Toom-3,
+// Toom-4 or the transform (mul_ntt) by size; the operands may also come in
+// the other order, and bn = 0 gives zero. Needs scratch of about 8 bn limbs
+// from the heap above the schoolbook size, less than 10 times the product's
+// size for the transform (std::bad_alloc when there is none).
 void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
 // r := a * a, n >= 1; r has 2n limbs and does not overlap a.
 void sqr(limb_t* r, const limb_t* a, size_t n);
