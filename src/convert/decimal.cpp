@@ -421,10 +421,20 @@ void write_fraction(const limb_t* y, size_t n, size_t e, size_t w, char* out, co
         const size_t nl = fraction_limbs(low_count);
         const size_t yn = limbs::normalized_size(y, n);
         limbs::Limbs yl(nl, 0);
-        if (yn != 0) {
+        const size_t low_bit = (n - nl) * limbs::kLimbBits - k;
+        if (yn != 0 && f.size() >= limbs::kDecimalNttMinLimbs) {
+            // Only those bits are needed: modulo B^N - 1 the top of Y F[j]
+            // (its integer part, from bit n limbs less k) folds onto the
+            // bits below the low fraction, at most carrying a unit into it.
+            const size_t nt = nl + f.size() + (k + limbs::kLimbBits - 1) / limbs::kLimbBits + 1;
+            const size_t wn = limbs::ntt_wrap_size(std::max(n, nt));
+            limbs::Limbs z(wn);
+            limbs::mul_ntt_wrap(z.data(), wn, y, yn, f.data(), f.size());
+            take_bits(yl.data(), nl, z.data(), wn, low_bit);
+        } else if (yn != 0) {
             limbs::Limbs z(yn + f.size());
             product(z.data(), y, yn, f.data(), f.size());
-            take_bits(yl.data(), nl, z.data(), z.size(), (n - nl) * limbs::kLimbBits - k);
+            take_bits(yl.data(), nl, z.data(), z.size(), low_bit);
         }
         write_fraction(yl.data(), nl, low_count, low_w, out + (w - low_w) * kBlockDigits, below, pow);
     }
