@@ -131,8 +131,9 @@ constexpr size_t kMontSqrUnrolledMaxLimbs = 16;
 constexpr size_t kDecimalLeafBlocks = 16;
 // The powers 5^(k 2^j) of the first this many levels are made once and kept
 // for the life of the library, with the fraction writer's reciprocal of the
-// levels it enters at (level 15: 22580 limbs, its reciprocal 32300; powers
-// 360 KiB and that reciprocal 260 KiB in 64-bit limbs). A memory bound.
+// levels it enters at (level 15: 22580 limbs, its reciprocal 64640 limbs;
+// the powers 360 KiB and that reciprocal 505 KiB in 64-bit limbs). A memory
+// bound.
 constexpr size_t kDecimalSharedPowerLevels = 16;
 // Numbers of at least this many blocks are written from a fraction (scaled
 // remainders, products only) where their level's power is shared; smaller

@@ -316,6 +316,8 @@ void write_leaf(limb_t* x, size_t xn, size_t w, char* out) {
     }
 }
 
+void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow);
+
 // ---- Writing by fractions -------------------------------------------------------
 //
 // Above kDecimalFractionMinBlocks blocks, x < P[J] (2^(J-1) < w <= 2^J, J a
@@ -349,9 +351,10 @@ size_t fraction_limbs(size_t e) noexcept {
     return static_cast<size_t>(std::ceil(static_cast<double>(e) * kLimbsPerBlock)) + 1 + kFractionGuardLimbs;
 }
 
-// Limbs of the reciprocal of level j (one more with its top limb).
+// Limbs of the reciprocal of level j (one more with its top limb): enough
+// for the numbers below P[j + 1], which write_by_reciprocal_split divides.
 size_t reciprocal_limbs(size_t j, size_t fn) noexcept {
-    return std::max(fraction_limbs(size_t{1} << j) + 2, fn + 1);
+    return std::max(fraction_limbs(size_t{2} << j) + 2, fn + 1);
 }
 
 // r (rn limbs) := floor(a / 2^bit) mod B^rn, a of an limbs.
@@ -445,13 +448,11 @@ void write_fraction(const limb_t* y, size_t n, size_t e, size_t w, char* out, co
     }
 }
 
-// out := x (x < P[J], 1 <= w <= 2^J blocks) as exactly w blocks, from y = x
-// / P[J] = x / (F[J] 2^K): Y = x B^n / (F[J] 2^K), by the level's reciprocal
-// X ~ B^(m + f) / (F[J] 2^s) (SharedPowers::reciprocal), cut to the limbs
-// that x's length needs.
-void write_by_fraction(const Natural& x, size_t w, char* out, size_t level, PowerTable& pow) {
-    const size_t e = size_t{1} << level;
-    const size_t n = fraction_limbs(e);
+// P := x X_p for the level's reciprocal X ~ B^(m + f) / (F[J] 2^s)
+// (SharedPowers::reciprocal) cut to the top p limbs that x's length needs,
+// so that floor(P / 2^shift) is x B^n / P[J] = x B^n / (F[J] 2^K) to within
+// a unit of B^-(1 + guard) of x's last limb; returns shift.
+size_t scaled_by_reciprocal(limbs::Limbs& prod, const Natural& x, size_t n, size_t level, PowerTable& pow) {
     const Natural& f = pow[level];
     const limbs::Limbs& rx = subsystem<SharedPowers>().reciprocal(level);
     const size_t m = rx.size() - 1;
@@ -459,15 +460,54 @@ void write_by_fraction(const Natural& x, size_t w, char* out, size_t level, Powe
     const unsigned s = limbs::leading_zeros(f[fn - 1]);
     const size_t xn = x.size();
     // X's top p limbs: its relative error stays below B^-(xn + guard + 1),
-    // and the shift below stays positive.
+    // and the shift stays positive.
     const size_t p = std::min(m + 1, std::max(xn + kFractionGuardLimbs + 3, n + 2 - std::min(n + 2, fn)));
-    limbs::Limbs prod(xn + p);
+    prod.assign(xn + p, 0);
     product(prod.data(), x.data(), xn, rx.data() + (m + 1 - p), p);
-    // Y = x X_p B^(m + 1 - p) 2^s B^n / (B^(m + f) 2^K)
-    const size_t shift = (fn + p - 1) * limbs::kLimbBits + power_exponent(level) - s - n * limbs::kLimbBits;
+    // x X_p B^(m + 1 - p) 2^s B^n / (B^(m + f) 2^K)
+    return (fn + p - 1) * limbs::kLimbBits + power_exponent(level) - s - n * limbs::kLimbBits;
+}
+
+// out := x (x < P[J], 1 <= w <= 2^J blocks) as exactly w blocks, from y = x
+// / P[J].
+void write_by_fraction(const Natural& x, size_t w, char* out, size_t level, PowerTable& pow) {
+    const size_t e = size_t{1} << level;
+    const size_t n = fraction_limbs(e);
+    limbs::Limbs prod;
+    const size_t shift = scaled_by_reciprocal(prod, x, n, level, pow);
     limbs::Limbs y(n);
     take_bits(y.data(), n, prod.data(), prod.size(), shift);
     write_fraction(y.data(), n, e, w, out, nullptr, pow);
+}
+
+// out := x (x < P[j + 1], 2^j < w <= 2^(j + 1) blocks) as exactly w blocks:
+// x / P[j] by the reciprocal of level j, its fraction written as the low 2^j
+// blocks, then its integer part q, made exact by the carry from the text of
+// those blocks, as the high ones. x is consumed.
+void write_by_reciprocal_split(Natural& x, size_t w, char* out, size_t j, PowerTable& pow) {
+    const size_t low_count = size_t{1} << j;
+    const size_t high_count = w - low_count;
+    const size_t n = fraction_limbs(low_count);
+    limbs::Limbs prod;
+    const size_t shift = scaled_by_reciprocal(prod, x, n, j, pow);
+    Natural().swap(x);
+    char* const low_out = out + high_count * kBlockDigits;
+    Natural q;
+    {
+        limbs::Limbs y(n);
+        take_bits(y.data(), n, prod.data(), prod.size(), shift);
+        const size_t qbit = shift + n * limbs::kLimbBits;
+        const size_t qn = prod.size() - std::min(prod.size(), qbit / limbs::kLimbBits);
+        q = Natural::with_room(qn + 1);
+        take_bits(q.data(), qn, prod.data(), prod.size(), qbit);
+        limbs::Limbs().swap(prod);
+        write_fraction(y.data(), n, low_count, low_count, low_out, nullptr, pow);
+        const int carry = fraction_carry(y[n - 1], low_out);
+        if (carry > 0) q.data()[qn] = limbs::add_1(q.data(), q.data(), qn, 1);
+        if (carry < 0 && qn != 0) limbs::sub_1(q.data(), q.data(), qn, 1);
+        q.set_size(qn + 1);
+    }
+    write_blocks(q, high_count, out, pow);
 }
 
 // out := x (x < B^w) as exactly w blocks of digits. x is consumed.
@@ -481,6 +521,10 @@ void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow) {
         const auto level = static_cast<size_t>(std::bit_width(w - 1));  // 2^(level-1) < w <= 2^level
         if (level < kSharedLevels) {
             write_by_fraction(x, w, out, level, pow);
+            return;
+        }
+        if (level == kSharedLevels) {
+            write_by_reciprocal_split(x, w, out, level - 1, pow);
             return;
         }
     }

@@ -90,7 +90,7 @@ TEST(Decimal, PowersOfTenAndNeighbours) {
     for (unsigned k : {1u, 8u, 9u, 10u, 18u, 19u, 20u, 37u, 38u, 39u, 400u, 607u, 608u, 609u, 1216u, 1217u,
                        2431u, 2432u, 2433u, 4864u, 9728u, 9729u, 19456u,
                        // around the fraction writer's entry and its top levels (blocks of 19 digits)
-                       311'258u, 311'296u, 311'297u, 622'592u}) {
+                       311'258u, 311'296u, 311'297u, 622'592u, 700'000u}) {
         mpz_ui_pow_ui(v, 10, k);
         check_value(v);
         ASSERT_EQ(huge2dec(trimmed_bytes_of(v)), std::string("1").append(k, '0'));
@@ -168,6 +168,10 @@ TEST(Decimal, DigitRunsAroundTheSplits) {
             }
         }
         text.resize(len);
+        // Runs across the first divisions' splits (block 2^j from the end).
+        for (size_t at = block; at + 100 < len; at *= 2)
+            for (size_t i = len - at - 100; i < std::min(len, len - at + 100); ++i)
+                text[i] = "09"[(at / block + len) % 2];
         text[0] = text[0] == '0' ? '9' : text[0];
         ASSERT_EQ(mpz_set_str(v, text.c_str(), 10), 0);
         ASSERT_EQ(dec2huge(text), trimmed_bytes_of(v)) << len << " digits";
