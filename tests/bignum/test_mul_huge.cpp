@@ -196,16 +196,20 @@ TEST(MulNtt, SmallAndRaggedShapes) {
 // at sizes that are not its own (the folded full product).
 TEST(MulNtt, WrapAroundProduct) {
     OperandSource src(test_seed());
-    for (const Kind kind : kKinds) {
-        for (const size_t m : {1, 7, 64, 65, 200, 383, 1000, 3001, 6000, 20000}) {
-            const size_t rn = ntt_wrap_size(m);
-            ASSERT_GE(rn, m);
-            ASSERT_EQ(ntt_wrap_size(rn), rn);
-            for (const auto& [an, bn] :
-                 {std::pair<size_t, size_t>{rn, rn}, {rn, rn / 3 + 1}, {rn / 2, rn / 2}, {rn - 1, 1}})
-                check_ntt_wrap(make(src, an, kind), make(src, bn, kind), rn);
+    for (const bool avx2 : {false, true}) {
+        if (ntt_select_avx2(avx2) != avx2) continue;
+        SCOPED_TRACE(avx2 ? "AVX2" : "portable");
+        for (const Kind kind : kKinds) {
+            for (const size_t m : {1, 7, 64, 65, 200, 383, 1000, 3001, 6000, 20000}) {
+                const size_t rn = ntt_wrap_size(m);
+                ASSERT_GE(rn, m);
+                ASSERT_EQ(ntt_wrap_size(rn), rn);
+                for (const auto& [an, bn] :
+                     {std::pair<size_t, size_t>{rn, rn}, {rn, rn / 3 + 1}, {rn / 2, rn / 2}, {rn - 1, 1}})
+                    check_ntt_wrap(make(src, an, kind), make(src, bn, kind), rn);
+            }
+            check_ntt_wrap(make(src, 100, kind), make(src, 90, kind), ntt_wrap_size(100) + 1);
         }
-        check_ntt_wrap(make(src, 100, kind), make(src, 90, kind), ntt_wrap_size(100) + 1);
     }
 }
 
