@@ -322,21 +322,24 @@ void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow);
 //
 // Above kDecimalFractionMinBlocks blocks, x < P[J] (2^(J-1) < w <= 2^J, J a
 // shared level) is written from the fraction y = x / P[J] in [0, 1) instead of
-// by divisions (a scaled remainder tree, Bernstein 2004): a node of e blocks
-// holds y to n = fraction_limbs(e) limbs, Y / B^n. Split as the integer path
+// by divisions (a scaled remainder tree, Bernstein 2004). In this section B
+// is the limb base 2^kLimbBits and B_10 = 10^kBlockDigits the block base. A
+// node of e blocks holds y to n = fraction_limbs(e) limbs, Y / B^n. Split as
+// the integer path
 // splits but with the power of two on top (2^j high blocks, e - 2^j low ones),
 // the high child's fraction is y itself cut to its own length, the low
 // child's is frac(y P[j]): one product Y * F[j] per node, no division. A leaf
-// peels its blocks off by multiplications by B (the integer parts of y B,
-// y B^2, ...).
+// peels its blocks off by multiplications by B_10 (the integer parts of
+// y B_10, y B_10^2, ...).
 //
-// Every cut is from below and worth at most B^-(1 + kFractionGuardLimbs) units
-// of the node's last block, and a unit of a node's last block is at most one
-// of any descendant's: the value V' = Y B^e / B^n that a leaf reads differs
+// Every cut (and the unit a wrap-around product may carry into a fraction)
+// is worth at most B^-(1 + kFractionGuardLimbs) units of the node's last
+// block, and a unit of a node's last block is at most one of any
+// descendant's: the value V' = Y B_10^e / B^n that a leaf reads differs
 // from the exact V = D + phi (D the leaf's digits, phi in [0, 1) the digits to
 // its right) by far less than eta = 2^(kLimbBits / 2) / B. Leaves run right to
-// left, so the block t to the right is written: phi lies in [t, t + 1) / B,
-// and D = floor(V' - t / B + eta) mod B^e: the leaf's digits plus a carry in
+// left, so the block t to the right is written: phi lies in [t, t + 1) / B_10,
+// and D = floor(V' - t / B_10 + eta) mod B_10^e: the leaf's digits plus a carry in
 // {-1, 0, 1}, applied to its text. At the right end of x phi is 0.
 
 constexpr size_t kFractionGuardLimbs = 2;
@@ -345,7 +348,7 @@ constexpr size_t kFractionLeafBlocks = limbs::kDecimalFractionLeafBlocks;
 // 2^j blocks of fraction limbs outnumber the k bits of 2^k (k = kBlockDigits 2^j).
 static_assert(kFractionLeafBlocks >= 8, "fraction nodes need 2^j >= 8 high blocks");
 
-// n with B^n >= 10^(kBlockDigits e) B^(1 + kFractionGuardLimbs).
+// n with B^n >= B_10^e B^(1 + kFractionGuardLimbs).
 size_t fraction_limbs(size_t e) noexcept {
     constexpr double kLimbsPerBlock = kBlockDigits * 3.3219280948873623 / limbs::kLimbBits;
     return static_cast<size_t>(std::ceil(static_cast<double>(e) * kLimbsPerBlock)) + 1 + kFractionGuardLimbs;
@@ -368,7 +371,7 @@ void take_bits(limb_t* r, size_t rn, const limb_t* a, size_t an, size_t bit) noe
     }
 }
 
-// The carry floor(frac / B - t / B + eta) in {-1, 0, 1} of a leaf whose
+// The carry floor(frac / B - t / B_10 + eta) in {-1, 0, 1} of a leaf whose
 // fraction left over has `frac` as its top limb, t being the block of text
 // at `below` (0 at the right end of the number, below null).
 int fraction_carry(limb_t frac, const char* below) noexcept {
