@@ -325,12 +325,11 @@ void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow);
 // by divisions (a scaled remainder tree, Bernstein 2004). In this section B
 // is the limb base 2^kLimbBits and B_10 = 10^kBlockDigits the block base. A
 // node of e blocks holds y to n = fraction_limbs(e) limbs, Y / B^n. Split as
-// the integer path
-// splits but with the power of two on top (2^j high blocks, e - 2^j low ones),
-// the high child's fraction is y itself cut to its own length, the low
-// child's is frac(y P[j]): one product Y * F[j] per node, no division. A leaf
-// peels its blocks off by multiplications by B_10 (the integer parts of
-// y B_10, y B_10^2, ...).
+// the integer path splits but with the power of two on top (2^j high blocks,
+// e - 2^j low ones), the high child's fraction is y itself cut to its own
+// length, the low child's is frac(y P[j]): one product Y * F[j] per node, no
+// division. A leaf peels its blocks off by multiplications by B_10 (the
+// integer parts of y B_10, y B_10^2, ...).
 //
 // Every cut (and the unit a wrap-around product may carry into a fraction)
 // is worth at most B^-(1 + kFractionGuardLimbs) units of the node's last
@@ -338,9 +337,9 @@ void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow);
 // descendant's: the value V' = Y B_10^e / B^n that a leaf reads differs
 // from the exact V = D + phi (D the leaf's digits, phi in [0, 1) the digits to
 // its right) by far less than eta = 2^(kLimbBits / 2) / B. Leaves run right to
-// left, so the block t to the right is written: phi lies in [t, t + 1) / B_10,
-// and D = floor(V' - t / B_10 + eta) mod B_10^e: the leaf's digits plus a carry in
-// {-1, 0, 1}, applied to its text. At the right end of x phi is 0.
+// left, so the block t to the right is written: phi lies in [t, t + 1) /
+// B_10, and D = floor(V' - t / B_10 + eta) mod B_10^e: the leaf's digits plus
+// a carry in {-1, 0, 1}, applied to its text. At the right end of x phi is 0.
 
 constexpr size_t kFractionGuardLimbs = 2;
 constexpr size_t kFractionLeafBlocks = limbs::kDecimalFractionLeafBlocks;
