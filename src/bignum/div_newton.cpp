@@ -88,6 +88,8 @@ void reciprocal(limb_t* x, const limb_t* d, size_t n) {
 
 }  // namespace
 
+void reciprocal_newton(limb_t* x, const limb_t* d, size_t n) { reciprocal(x, d, n); }
+
 void divrem_newton(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
     if (bn <= kBaseLimbs) return divrem_long(q, r, a, an, b, bn);
     // Normalised copies: the divisor's top bit set, the dividend shifted by

@@ -195,6 +195,10 @@ void divrem_long(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t*
 // from kDivNewtonThreshold quotient limbs on.
 void divrem_newton(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
 
+// x (n + 2 limbs, the top one zero) := B^(2n) / d within a few units, for the
+// normalised d of n >= 2 limbs, by Newton's iteration (div_newton.cpp).
+void reciprocal_newton(limb_t* x, const limb_t* d, size_t n);
+
 }  // namespace zelph::limbs
 
 namespace zelph {

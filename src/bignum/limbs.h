@@ -167,6 +167,13 @@ void sqr(limb_t* r, const limb_t* a, size_t n, limb_t* scratch);
 bool ntt_fits(size_t an, size_t bn) noexcept;
 size_t ntt_length(size_t an, size_t bn) noexcept;
 void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn);
+// Wrap-around product on the transform: r := a * b mod (B^rn - 1) (rn
+// limbs, a representative in [0, B^rn), B^rn - 1 possible for 0) for an, bn
+// <= rn and rn = ntt_wrap_size(m) for some m: one cyclic convolution of the
+// length of rn limbs, half the length of the full product of two such.
+// ntt_wrap_size(m) >= m is the least size with such a convolution.
+size_t ntt_wrap_size(size_t m) noexcept;
+void mul_ntt_wrap(limb_t* r, size_t rn, const limb_t* a, size_t an, const limb_t* b, size_t bn);
 // Test-only: true runs the transform's butterflies four at a time with AVX2
 // (the default where this processor has it), false the portable loops.
 // Returns whether AVX2 is now in use. Not for concurrent use with products.

@@ -888,6 +888,74 @@ bool ntt_fits(size_t an, size_t bn) noexcept {
 
 bool ntt_select_avx2(bool on) noexcept { return avx2_selected() = on && avx2_available(); }
 
+namespace {
+
+// The wrap-around plan for at least n limbs: N limbs = L coefficients of
+// `bits` bits exactly (N kLimbBits = L bits), L = 2^k or 3 2^k, the
+// shortest L whose coefficients stay within the primes' bound (a cyclic
+// coefficient is a sum of L products below 2^(2 bits)), then the least N.
+Plan wrap_plan(size_t n) noexcept {
+    Plan best{};
+    size_t best_limbs = 0;
+    for (unsigned k = 3; k < kTwoAdicity && (best_limbs == 0 || (size_t(1) << k) < best.n); ++k) {
+        for (const size_t len : {size_t(1) << k, size_t(3) << k}) {
+            if (len != (size_t(1) << k) && (len / 3 < kMinRadix3)) continue;
+            const uint64_t need = uint64_t(n) * kLimbBits;
+            unsigned bits = static_cast<unsigned>(std::max<uint64_t>(64, (need + len - 1) / len));
+            while (uint64_t(len) * bits % kLimbBits != 0) ++bits;
+            if (bits >= 128 || 2 * bits + std::bit_width(len) > kBoundBits) continue;
+            const size_t limbs = static_cast<size_t>(uint64_t(len) * bits / kLimbBits);
+            if (best_limbs == 0 || len < best.n || (len == best.n && limbs < best_limbs)) {
+                best = Plan{bits, len, len, len, len, 0, 0, 0};
+                best_limbs = limbs;
+            }
+        }
+    }
+    return best;
+}
+
+size_t wrap_limbs(const Plan& plan) noexcept {
+    return static_cast<size_t>(uint64_t(plan.n) * plan.bits / kLimbBits);
+}
+
+}  // namespace
+
+size_t ntt_wrap_size(size_t n) noexcept { return wrap_limbs(wrap_plan(n)); }
+
+void mul_ntt_wrap(limb_t* r, size_t rn, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+    const Plan plan = wrap_plan(rn);
+    if (wrap_limbs(plan) != rn) {
+        // Not a size of its own: the full product, folded.
+        Limbs full(an + bn);
+        mul(full.data(), a, an, b, bn);
+        std::fill(r, r + rn, limb_t(0));
+        for (size_t i = 0; i < an + bn; i += rn) {
+            limb_t carry = add(r, r, rn, full.data() + i, std::min(rn, an + bn - i));
+            while (carry != 0) carry = add_1(r, r, rn, carry);
+        }
+        return;
+    }
+    const size_t n = plan.n;
+    // As mul_ntt: ta, tb, the twiddles and the residues of two primes (the
+    // third stays in ta); then the L coefficients summed at their offsets,
+    // whose top words beyond N limbs fold onto the bottom (B^N = 1).
+    constexpr size_t kSkew = 24;
+    const size_t words = 2 * (n + kSkew) + twiddle_words(n) + 2 * n;
+    const auto block = std::make_unique_for_overwrite<u64[]>(words);
+    u64* const ta = block.get();
+    u64* const tb = ta + n + kSkew;
+    u64* const w = tb + n + kSkew;
+    u64* const res = w + twiddle_words(n);
+    u64* const out[3] = {res, res + n, ta};
+    for (size_t i = 0; i < 3; ++i) residues(kPrimes[i], plan, a, an, b, bn, ta, tb, w, out[i]);
+    // The sum is below 2^(N kLimbBits + 185): N limbs and 256 bits.
+    const size_t extra = 256 / kLimbBits;
+    Limbs sum(rn + extra);
+    recombine(out[0], out[1], out[2], n, plan.bits, sum.data(), rn + extra);
+    limb_t carry = add(r, sum.data(), rn, sum.data() + rn, extra);
+    while (carry != 0) carry = add_1(r, r, rn, carry);
+}
+
 void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
     // b == nullptr squares a.
     const bool square = b == nullptr;

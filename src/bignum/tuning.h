@@ -142,9 +142,19 @@ constexpr size_t kMontSqrUnrolledMaxLimbs = 16;
 // split on powers of ten. (dec2huge/ and huge2dec/ rows.)
 constexpr size_t kDecimalLeafBlocks = 16;
 // The powers 5^(k 2^j) of the first this many levels are made once and kept
-// for the life of the library (level 13: 5645 limbs; all of them 90 KiB in
-// 64-bit limbs). A memory bound.
-constexpr size_t kDecimalSharedPowerLevels = 14;
+// for the life of the library, with the fraction writer's reciprocal of the
+// levels it enters at (level 15: 22580 limbs, its reciprocal 64640 limbs;
+// the powers 360 KiB and that reciprocal 505 KiB in 64-bit limbs). A memory
+// bound.
+constexpr size_t kDecimalSharedPowerLevels = 16;
+// Numbers of at least this many blocks are written from a fraction (scaled
+// remainders, products only) where their level's power is shared; smaller
+// ones, and the top levels above the shared ones, by divisions.
+// (huge2dec/ rows.)
+constexpr size_t kDecimalFractionMinBlocks = 16385;
+// The fraction writer's leaves: this many blocks peeled off by
+// multiplications. (huge2dec/ rows.)
+constexpr size_t kDecimalFractionLeafBlocks = 16;
 // Below the transform, the conversions' lopsided products whose smaller
 // operand has at least this many limbs take Toom-3/2. (dec2huge/ rows.)
 constexpr size_t kDecimalToom32MinLimbs = 100;

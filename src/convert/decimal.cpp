@@ -17,6 +17,10 @@
 // x divmod 10^k comes from (x >> k) divmod F[j], the remainder taking the k
 // low bits of x back below it.
 //
+// Large numbers are written from the fraction x / P[J] by products alone
+// (see "Writing by fractions"), the levels above the shared powers by the
+// divisions above.
+//
 // Below kLeafBlocks blocks both directions run the schoolbook loop (one
 // multiply-add or one division by B per block), which is faster there. The
 // reader's products high * F[j] are lopsided (a full half against 5^k, about
@@ -75,6 +79,10 @@ struct SharedPowers final : SubsystemState {
     std::mutex lock;
     std::atomic<size_t> made{0};
     std::array<Natural, kSharedLevels> pow;
+    // The reciprocals of the fraction writer (FractionReciprocal), made on
+    // first need; bit j of recip_made says recip[j] is there.
+    std::atomic<uint64_t> recip_made{0};
+    std::array<limbs::Limbs, kSharedLevels> recip;
 
     const Natural& operator[](size_t j) {
         if (j < made.load(std::memory_order_acquire)) return pow[j];
@@ -86,6 +94,8 @@ struct SharedPowers final : SubsystemState {
         }
         return pow[j];
     }
+
+    const limbs::Limbs& reciprocal(size_t j);
 };
 
 // The odd parts F[j] = 5^(kBlockDigits * 2^j) of the powers P[j], each
@@ -306,12 +316,219 @@ void write_leaf(limb_t* x, size_t xn, size_t w, char* out) {
     }
 }
 
+void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow);
+
+// ---- Writing by fractions -------------------------------------------------------
+//
+// Above kDecimalFractionMinBlocks blocks, x < P[J] (2^(J-1) < w <= 2^J, J a
+// shared level) is written from the fraction y = x / P[J] in [0, 1) instead of
+// by divisions (a scaled remainder tree, Bernstein 2004). In this section B
+// is the limb base 2^kLimbBits and B_10 = 10^kBlockDigits the block base. A
+// node of e blocks holds y to n = fraction_limbs(e) limbs, Y / B^n. Split as
+// the integer path splits but with the power of two on top (2^j high blocks,
+// e - 2^j low ones), the high child's fraction is y itself cut to its own
+// length, the low child's is frac(y P[j]): one product Y * F[j] per node, no
+// division. A leaf peels its blocks off by multiplications by B_10 (the
+// integer parts of y B_10, y B_10^2, ...).
+//
+// Every cut (and the unit a wrap-around product may carry into a fraction)
+// is worth at most B^-(1 + kFractionGuardLimbs) units of the node's last
+// block, and a unit of a node's last block is at most one of any
+// descendant's: the value V' = Y B_10^e / B^n that a leaf reads differs
+// from the exact V = D + phi (D the leaf's digits, phi in [0, 1) the digits to
+// its right) by far less than eta = 2^(kLimbBits / 2) / B. Leaves run right to
+// left, so the block t to the right is written: phi lies in [t, t + 1) /
+// B_10, and D = floor(V' - t / B_10 + eta) mod B_10^e: the leaf's digits plus
+// a carry in {-1, 0, 1}, applied to its text. At the right end of x phi is 0.
+
+constexpr size_t kFractionGuardLimbs = 2;
+constexpr size_t kFractionLeafBlocks = limbs::kDecimalFractionLeafBlocks;
+// A node's low fraction lies below its high child's blocks only if
+// 2^j blocks of fraction limbs outnumber the k bits of 2^k (k = kBlockDigits 2^j).
+static_assert(kFractionLeafBlocks >= 8, "fraction nodes need 2^j >= 8 high blocks");
+
+// n with B^n >= B_10^e B^(1 + kFractionGuardLimbs).
+size_t fraction_limbs(size_t e) noexcept {
+    constexpr double kLimbsPerBlock = kBlockDigits * 3.3219280948873623 / limbs::kLimbBits;
+    return static_cast<size_t>(std::ceil(static_cast<double>(e) * kLimbsPerBlock)) + 1 + kFractionGuardLimbs;
+}
+
+// Limbs of the reciprocal of level j (one more with its top limb): enough
+// for the numbers below P[j + 1], which write_by_reciprocal_split divides.
+size_t reciprocal_limbs(size_t j, size_t fn) noexcept {
+    return std::max(fraction_limbs(size_t{2} << j) + 2, fn + 1);
+}
+
+// r (rn limbs) := floor(a / 2^bit) mod B^rn, a of an limbs.
+void take_bits(limb_t* r, size_t rn, const limb_t* a, size_t an, size_t bit) noexcept {
+    const size_t off = bit / limbs::kLimbBits;
+    const unsigned sh = bit % limbs::kLimbBits;
+    for (size_t i = 0; i < rn; ++i) {
+        const limb_t lo = off + i < an ? a[off + i] : 0;
+        const limb_t hi = off + i + 1 < an ? a[off + i + 1] : 0;
+        r[i] = sh != 0 ? (lo >> sh) | (hi << (limbs::kLimbBits - sh)) : lo;
+    }
+}
+
+// The carry floor(frac / B - t / B_10 + eta) in {-1, 0, 1} of a leaf whose
+// fraction left over has `frac` as its top limb, t being the block of text
+// at `below` (0 at the right end of the number, below null).
+int fraction_carry(limb_t frac, const char* below) noexcept {
+    limb_t a = 0;
+    if (below != nullptr) {
+        limb_t t = 0;
+        for (size_t i = 0; i < kBlockDigits; ++i) t = t * 10 + static_cast<limb_t>(below[i] - '0');
+        a = static_cast<limb_t>((limbs::dlimb_t(t) << limbs::kLimbBits) / kBlockBase);  // floor(t B / B_10)
+    }
+    constexpr limb_t kEta = limb_t{1} << (limbs::kLimbBits / 2);
+    const limb_t d = frac - a;
+    const int borrow = frac < a;
+    const int carry = d + kEta < d;
+    return carry - borrow;
+}
+
+// The decimal text s (len digits) plus 1, or minus 1, modulo 10^len.
+void add_unit(char* s, size_t len) noexcept {
+    size_t i = len;
+    while (i > 0 && s[i - 1] == '9') s[--i] = '0';
+    if (i > 0) ++s[i - 1];
+}
+void sub_unit(char* s, size_t len) noexcept {
+    size_t i = len;
+    while (i > 0 && s[i - 1] == '0') s[--i] = '9';
+    if (i > 0) --s[i - 1];
+}
+
+// out := the last w of the e blocks that the fraction y (n = fraction_limbs(e)
+// limbs) stands for; `below` is the text right of them (null at the end).
+void write_fraction(const limb_t* y, size_t n, size_t e, size_t w, char* out, const char* below,
+                    PowerTable& pow) {
+    if (e <= kFractionLeafBlocks) {
+        std::array<char, kFractionLeafBlocks * kBlockDigits> text;
+        limbs::Limbs t(y, y + n);
+        for (size_t i = 0; i < e; ++i)
+            write_block(limbs::mul_1(t.data(), t.data(), n, kBlockBase), &text[i * kBlockDigits]);
+        const int carry = fraction_carry(t[n - 1], below);
+        if (carry > 0) add_unit(text.data(), e * kBlockDigits);
+        if (carry < 0) sub_unit(text.data(), e * kBlockDigits);
+        std::memcpy(out, &text[(e - w) * kBlockDigits], w * kBlockDigits);
+        return;
+    }
+    size_t j = 0;
+    const size_t high_count = split_point(e, j);
+    const size_t low_count = e - high_count;
+    const size_t low_w = std::min(w, low_count);
+    {
+        // frac(y P[j]) = (Y F[j] 2^k mod B^n) / B^n: its top nl limbs are the
+        // bits of Y F[j] from n - nl limbs less k bits up.
+        const Natural& f = pow[j];
+        const size_t k = power_exponent(j);
+        const size_t nl = fraction_limbs(low_count);
+        const size_t yn = limbs::normalized_size(y, n);
+        limbs::Limbs yl(nl, 0);
+        const size_t low_bit = (n - nl) * limbs::kLimbBits - k;
+        if (yn != 0 && f.size() >= limbs::kDecimalNttMinLimbs) {
+            // Only those bits are needed: modulo B^N - 1 the top of Y F[j]
+            // (its integer part, from bit n limbs less k) folds onto the
+            // bits below the low fraction, at most carrying a unit into it.
+            const size_t nt = nl + f.size() + (k + limbs::kLimbBits - 1) / limbs::kLimbBits + 1;
+            const size_t wn = limbs::ntt_wrap_size(std::max(n, nt));
+            limbs::Limbs z(wn);
+            limbs::mul_ntt_wrap(z.data(), wn, y, yn, f.data(), f.size());
+            take_bits(yl.data(), nl, z.data(), wn, low_bit);
+        } else if (yn != 0) {
+            limbs::Limbs z(yn + f.size());
+            product(z.data(), y, yn, f.data(), f.size());
+            take_bits(yl.data(), nl, z.data(), z.size(), low_bit);
+        }
+        write_fraction(yl.data(), nl, low_count, low_w, out + (w - low_w) * kBlockDigits, below, pow);
+    }
+    if (w > low_count) {
+        const size_t nh = fraction_limbs(high_count);
+        const size_t high_w = w - low_count;
+        write_fraction(y + (n - nh), nh, high_count, high_w, out, out + high_w * kBlockDigits, pow);
+    }
+}
+
+// P := x X_p for the level's reciprocal X ~ B^(m + f) / (F[J] 2^s)
+// (SharedPowers::reciprocal) cut to the top p limbs that x's length needs,
+// so that floor(P / 2^shift) is x B^n / P[J] = x B^n / (F[J] 2^K) to within
+// a unit of B^-(1 + guard) of x's last limb; returns shift.
+size_t scaled_by_reciprocal(limbs::Limbs& prod, const Natural& x, size_t n, size_t level, PowerTable& pow) {
+    const Natural& f = pow[level];
+    const limbs::Limbs& rx = subsystem<SharedPowers>().reciprocal(level);
+    const size_t m = rx.size() - 1;
+    const size_t fn = f.size();
+    const unsigned s = limbs::leading_zeros(f[fn - 1]);
+    const size_t xn = x.size();
+    // X's top p limbs: its relative error stays below B^-(xn + guard + 1),
+    // and the shift stays positive.
+    const size_t p = std::min(m + 1, std::max(xn + kFractionGuardLimbs + 3, n + 2 - std::min(n + 2, fn)));
+    prod.assign(xn + p, 0);
+    product(prod.data(), x.data(), xn, rx.data() + (m + 1 - p), p);
+    // x X_p B^(m + 1 - p) 2^s B^n / (B^(m + f) 2^K)
+    return (fn + p - 1) * limbs::kLimbBits + power_exponent(level) - s - n * limbs::kLimbBits;
+}
+
+// out := x (x < P[J], 1 <= w <= 2^J blocks) as exactly w blocks, from y = x
+// / P[J].
+void write_by_fraction(const Natural& x, size_t w, char* out, size_t level, PowerTable& pow) {
+    const size_t e = size_t{1} << level;
+    const size_t n = fraction_limbs(e);
+    limbs::Limbs prod;
+    const size_t shift = scaled_by_reciprocal(prod, x, n, level, pow);
+    limbs::Limbs y(n);
+    take_bits(y.data(), n, prod.data(), prod.size(), shift);
+    write_fraction(y.data(), n, e, w, out, nullptr, pow);
+}
+
+// out := x (x < P[j + 1], 2^j < w <= 2^(j + 1) blocks) as exactly w blocks:
+// x / P[j] by the reciprocal of level j, its fraction written as the low 2^j
+// blocks, then its integer part q, made exact by the carry from the text of
+// those blocks, as the high ones. x is consumed.
+void write_by_reciprocal_split(Natural& x, size_t w, char* out, size_t j, PowerTable& pow) {
+    const size_t low_count = size_t{1} << j;
+    const size_t high_count = w - low_count;
+    const size_t n = fraction_limbs(low_count);
+    limbs::Limbs prod;
+    const size_t shift = scaled_by_reciprocal(prod, x, n, j, pow);
+    Natural().swap(x);
+    char* const low_out = out + high_count * kBlockDigits;
+    Natural q;
+    {
+        limbs::Limbs y(n);
+        take_bits(y.data(), n, prod.data(), prod.size(), shift);
+        const size_t qbit = shift + n * limbs::kLimbBits;
+        const size_t qn = prod.size() - std::min(prod.size(), qbit / limbs::kLimbBits);
+        q = Natural::with_room(qn + 1);
+        take_bits(q.data(), qn, prod.data(), prod.size(), qbit);
+        limbs::Limbs().swap(prod);
+        write_fraction(y.data(), n, low_count, low_count, low_out, nullptr, pow);
+        const int carry = fraction_carry(y[n - 1], low_out);
+        if (carry > 0) q.data()[qn] = limbs::add_1(q.data(), q.data(), qn, 1);
+        if (carry < 0 && qn != 0) limbs::sub_1(q.data(), q.data(), qn, 1);
+        q.set_size(qn + 1);
+    }
+    write_blocks(q, high_count, out, pow);
+}
+
 // out := x (x < B^w) as exactly w blocks of digits. x is consumed.
 void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow) {
     const size_t xn = x.size();
     if (w <= kLeafBlocks || xn == 0) {
         write_leaf(x.data(), xn, w, out);
         return;
+    }
+    if (w >= limbs::kDecimalFractionMinBlocks) {
+        const auto level = static_cast<size_t>(std::bit_width(w - 1));  // 2^(level-1) < w <= 2^level
+        if (level < kSharedLevels) {
+            write_by_fraction(x, w, out, level, pow);
+            return;
+        }
+        if (level == kSharedLevels) {
+            write_by_reciprocal_split(x, w, out, level - 1, pow);
+            return;
+        }
     }
     size_t j = 0;
     const size_t low_count = split_point(w, j);
@@ -354,6 +571,49 @@ void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow) {
     Natural().swap(x);  // x is no longer needed; free it before going deeper
     write_blocks(q, high_count, out, pow);
     write_blocks(r, low_count, out + high_count * kBlockDigits, pow);
+}
+
+// Level j's reciprocal for the fraction writer: X ~ B^(2m) / d, m + 1
+// limbs, for d = (F[j] 2^s) B^(m - f) (f limbs of F[j], s the leading zeros of
+// its top limb), m = reciprocal_limbs(j); so 1 / F[j] ~ X 2^s / B^(m + f).
+// The Newton reciprocal is checked (|B^(2m) - d X| < d B, so X is within a
+// unit of the limb above its last); the long division makes it otherwise.
+const limbs::Limbs& SharedPowers::reciprocal(size_t j) {
+    const uint64_t bit = uint64_t{1} << j;
+    if ((recip_made.load(std::memory_order_acquire) & bit) != 0) return recip[j];
+    const Natural& f = (*this)[j];  // before the lock, which operator[] takes
+    std::lock_guard guard(lock);
+    if ((recip_made.load(std::memory_order_relaxed) & bit) != 0) return recip[j];
+    const size_t fn = f.size();
+    const size_t m = reciprocal_limbs(j, fn);
+    limbs::Limbs d(m, 0);
+    const unsigned s = limbs::leading_zeros(f[fn - 1]);
+    if (s != 0)
+        limbs::lshift(d.data() + (m - fn), f.data(), fn, s);
+    else
+        std::copy(f.data(), f.data() + fn, d.data() + (m - fn));
+    limbs::Limbs x(m + 2);
+    limbs::reciprocal_newton(x.data(), d.data(), m);
+    limbs::Limbs dx(2 * m + 1);
+    limbs::mul(dx.data(), x.data(), m + 1, d.data(), m);
+    limbs::Limbs u(2 * m + 1, 0);  // B^(2m), then |B^(2m) - d X|
+    u[2 * m] = 1;
+    if (limbs::cmp(u.data(), dx.data(), 2 * m + 1) >= 0)
+        limbs::sub_n(u.data(), u.data(), dx.data(), 2 * m + 1);
+    else
+        limbs::sub_n(u.data(), dx.data(), u.data(), 2 * m + 1);
+    limbs::Limbs db(m + 1, 0);  // d B
+    std::copy(d.begin(), d.end(), db.begin() + 1);
+    if (limbs::normalized_size(u.data(), 2 * m + 1) > m + 1 || limbs::cmp(u.data(), db.data(), m + 1) >= 0) {
+        std::fill(u.begin(), u.end(), limb_t(0));
+        u[2 * m] = 1;
+        limbs::Limbs rem(m);
+        limbs::divrem_long(x.data(), rem.data(), u.data(), 2 * m + 1, d.data(), m);
+    }
+    x.resize(m + 1);
+    recip[j] = std::move(x);
+    recip_made.fetch_or(bit, std::memory_order_release);
+    return recip[j];
 }
 
 }  // namespace

@@ -98,6 +98,25 @@ void check_sqr(const Limbs& a) {
     expect_product(r, a, a, "sqr");
 }
 
+// r := a * b mod (B^rn - 1) by mul_ntt_wrap, against GMP's product reduced
+// the same way (the representative B^rn - 1 of 0 allowed).
+void check_ntt_wrap(const Limbs& a, const Limbs& b, size_t rn) {
+    const Limbs r = guarded_product(
+        rn, [&](limb_t* out) { mul_ntt_wrap(out, rn, a.data(), a.size(), b.data(), b.size()); });
+    Mpz x, y, want, got, m;
+    mpz_of_limbs(x, a.data(), a.size());
+    mpz_of_limbs(y, b.data(), b.size());
+    mpz_mul(want, x, y);
+    mpz_set_ui(m, 1);
+    mpz_mul_2exp(m, m, rn * kLimbBits);
+    mpz_sub_ui(m, m, 1);
+    mpz_mod(want, want, m);
+    mpz_of_limbs(got, r.data() + 1, rn);
+    mpz_mod(got, got, m);
+    ASSERT_EQ(mpz_cmp(got, want), 0) << "mul_ntt_wrap " << a.size() << " x " << b.size() << " mod B^" << rn
+                                     << " - 1";
+}
+
 constexpr Kind kKinds[] = {Kind::random, Kind::ones, Kind::power_of_two, Kind::sparse};
 
 }  // namespace
@@ -186,6 +205,28 @@ TEST(MulNtt, SmallAndRaggedShapes) {
                     if (an == bn) check_ntt_sqr(make(src, an, kind));
                 }
             }
+        }
+    }
+}
+
+// The wrap-around product at its own sizes (powers of two and 3 2^k, with the
+// coefficient widths that fill them), full and partly filled operands, and
+// at sizes that are not its own (the folded full product).
+TEST(MulNtt, WrapAroundProduct) {
+    OperandSource src(test_seed());
+    for (const bool avx2 : {false, true}) {
+        if (ntt_select_avx2(avx2) != avx2) continue;
+        SCOPED_TRACE(avx2 ? "AVX2" : "portable");
+        for (const Kind kind : kKinds) {
+            for (const size_t m : {1, 7, 64, 65, 200, 383, 1000, 3001, 6000, 20000}) {
+                const size_t rn = ntt_wrap_size(m);
+                ASSERT_GE(rn, m);
+                ASSERT_EQ(ntt_wrap_size(rn), rn);
+                for (const auto& [an, bn] :
+                     {std::pair<size_t, size_t>{rn, rn}, {rn, rn / 3 + 1}, {rn / 2, rn / 2}, {rn - 1, 1}})
+                    check_ntt_wrap(make(src, an, kind), make(src, bn, kind), rn);
+            }
+            check_ntt_wrap(make(src, 100, kind), make(src, 90, kind), ntt_wrap_size(100) + 1);
         }
     }
 }

@@ -87,8 +87,10 @@ TEST(DecToHuge, FilterKeepsExactlyTheDigits) {
 // must still give all its digits, at every size of the split.
 TEST(Decimal, PowersOfTenAndNeighbours) {
     Mpz v;
-    for (unsigned k : {1u,   8u,   9u,    10u,   18u,   19u,   20u,   37u,   38u,   39u,   400u,  607u,
-                       608u, 609u, 1216u, 1217u, 2431u, 2432u, 2433u, 4864u, 9728u, 9729u, 19456u}) {
+    for (unsigned k : {1u, 8u, 9u, 10u, 18u, 19u, 20u, 37u, 38u, 39u, 400u, 607u, 608u, 609u, 1216u, 1217u,
+                       2431u, 2432u, 2433u, 4864u, 9728u, 9729u, 19456u,
+                       // around the fraction writer's entry and its top levels (blocks of 19 digits)
+                       311'258u, 311'296u, 311'297u, 622'592u, 700'000u}) {
         mpz_ui_pow_ui(v, 10, k);
         check_value(v);
         ASSERT_EQ(huge2dec(trimmed_bytes_of(v)), std::string("1").append(k, '0'));
@@ -138,13 +140,16 @@ TEST(DecToHuge, AgreesWithGmpOnNoisyText) {
 // Digit texts of long runs of 9 and 0 (the quotients and remainders of the
 // splits at their extremes, the products' carries running far), at sizes
 // around every split: the leaves, the shared and the per-call powers, and
-// the products taken by Toom-3/2 and by the transform.
+// the products taken by Toom-3/2 and by the transform, and the writer by
+// fractions from 16385 blocks (its carries at every leaf, the leading zero
+// blocks of its first level, its entry below a division).
 TEST(Decimal, DigitRunsAroundTheSplits) {
     auto rng = seeded_rng();
     Mpz v;
     const size_t block = limbs::kLimbBits == 64 ? 19 : 9;  // digits a limb holds
     std::vector<size_t> sizes;
-    for (size_t blocks : {15, 16, 17, 31, 32, 33, 64, 65, 255, 256, 257, 700, 1100, 4100, 12000})
+    for (size_t blocks : {15,  16,   17,   31,    32,    33,    64,    65,    255,   256,  257,
+                          700, 1100, 4100, 12000, 16382, 16383, 16384, 32766, 32767, 40000})
         for (long d : {-1L, 0L, 1L}) sizes.push_back(size_t(long(blocks * block) + d));
     for (size_t len : sizes) {
         std::string text;
@@ -163,6 +168,10 @@ TEST(Decimal, DigitRunsAroundTheSplits) {
             }
         }
         text.resize(len);
+        // Runs across the first divisions' splits (block 2^j from the end).
+        for (size_t at = block; at + 100 < len; at *= 2)
+            for (size_t i = len - at - 100; i < std::min(len, len - at + 100); ++i)
+                text[i] = "09"[(at / block + len) % 2];
         text[0] = text[0] == '0' ? '9' : text[0];
         ASSERT_EQ(mpz_set_str(v, text.c_str(), 10), 0);
         ASSERT_EQ(dec2huge(text), trimmed_bytes_of(v)) << len << " digits";
