@@ -423,6 +423,11 @@ void sqr(limb_t* r, const limb_t* a, size_t n) {
 
 }  // namespace limbs
 
+namespace {
+// The longest operand, in limbs, of z_Mul's schoolbook path.
+constexpr size_t kQuickLimbs = 48;
+}  // namespace
+
 void z_Mul(BytesView a, BytesView b, Bytes& r) {
     using namespace limbs;
     // The significant words of both operands, read straight into one block
@@ -443,6 +448,22 @@ void z_Mul(BytesView a, BytesView b, Bytes& r) {
     }
     const size_t xn = (xw + kWordsPerLimb - 1) / kWordsPerLimb;
     const size_t yn = (yw + kWordsPerLimb - 1) / kWordsPerLimb;
+    if (xn <= kQuickLimbs && yn <= kQuickLimbs && std::min(xn, yn) < kMulKaratsubaThreshold &&
+        (!square || xn < kSqrKaratsubaThreshold)) {
+        // The schoolbook sizes (1024-bit operands among them): the schoolbook
+        // kernels at once, as the size dispatch would choose them, on a small
+        // block without scratch.
+        limb_t x[kQuickLimbs], y[kQuickLimbs], p[2 * kQuickLimbs];
+        load_bytes(x, a.substr(0, 4 * xw));
+        if (square) {
+            xn < kSqrBasecaseThreshold ? mul_basecase(p, x, xn, x, xn) : sqr_basecase(p, x, xn);
+        } else {
+            load_bytes(y, b.substr(0, 4 * yw));
+            xn >= yn ? mul_basecase(p, x, xn, y, yn) : mul_basecase(p, y, yn, x, xn);
+        }
+        assign_trimmed(r, p, xn + yn);
+        return;
+    }
     const size_t operands = square ? xn : xn + yn;
     // Toom-4 and the transform allocate their own storage: no scratch here.
     const bool huge = square ? xn >= kSqrNttThreshold : std::min(xn, yn) >= kMulToom4Threshold;
