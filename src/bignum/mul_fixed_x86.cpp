@@ -366,6 +366,19 @@ template <size_t N>
     sqr_diagonal_loop(r, a, N);
 }
 
+// a * a for 32 limbs, a = a1 B^16 + a0, by blocks: a0^2 and a1^2 in place,
+// then 2 a0 a1 added at r + 16 (the sum fits in r, so the last carry stops
+// inside it).
+[[gnu::noinline]] void sqr_halves_32(limb_t* r, const limb_t* a) noexcept {
+    sqr_unrolled<16>(r, a);
+    sqr_unrolled<16>(r + 32, a + 16);
+    limb_t t[32];
+    mul_fixed<16>(t, a, a + 16);
+    limb_t c = add_n(r + 16, r + 16, t, 32);
+    c += add_n(r + 16, r + 16, t, 32);
+    add_1(r + 48, r + 48, 16, c);
+}
+
 }  // namespace
 
 FixedSqr fixed_sqr(size_t n) noexcept {
@@ -376,6 +389,8 @@ FixedSqr fixed_sqr(size_t n) noexcept {
             return sqr_unrolled<16>;
         case 24:
             return sqr_fixed<24>;
+        case 32:
+            return sqr_halves_32;
         default:
             return nullptr;
     }
