@@ -18,7 +18,10 @@
 // size. All recursion works in one scratch block allocated at the top. The
 // schoolbook methods live with the kernel engines (kernels.cpp).
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "bignum/bignum.h"
@@ -501,6 +504,33 @@ void sqr(limb_t* r, const limb_t* a, size_t n) {
 
 }  // namespace limbs
 
+namespace {
+
+// The longest operand, in limbs, of z_Mul's schoolbook path.
+constexpr size_t kQuickLimbs = 48;
+
+// Whether s's storage overlaps the bytes of v.
+bool overlaps(const Bytes& s, BytesView v) noexcept {
+    const std::less<const char*> before;
+    return before(v.data(), s.data() + s.capacity()) && before(s.data(), v.data() + v.size());
+}
+
+// Whether a product of pn limbs (at least `words` 32-bit words once trimmed)
+// can be computed in r's storage, the limbs being the register bytes there:
+// on little-endian machines, when r has the room, no more than twice the
+// trimmed product (fits_in_place), storage of its own from the allocator
+// (not the short-string buffer inside the object), suitably aligned, and
+// holds neither operand.
+bool product_in_place(const Bytes& r, size_t pn, size_t words, BytesView a, BytesView b) noexcept {
+    using limbs::limb_t;
+    const size_t bytes = sizeof(limb_t) * pn;
+    return std::endian::native == std::endian::little && bytes > 15 && r.capacity() >= bytes &&
+           r.capacity() / 2 <= 4 * words && reinterpret_cast<uintptr_t>(r.data()) % alignof(limb_t) == 0 &&
+           !overlaps(r, a) && !overlaps(r, b);
+}
+
+}  // namespace
+
 void z_Mul(BytesView a, BytesView b, Bytes& r) {
     using namespace limbs;
     // The significant words of both operands, read straight into one block
@@ -521,6 +551,31 @@ void z_Mul(BytesView a, BytesView b, Bytes& r) {
     }
     const size_t xn = (xw + kWordsPerLimb - 1) / kWordsPerLimb;
     const size_t yn = (yw + kWordsPerLimb - 1) / kWordsPerLimb;
+    if (xn <= kQuickLimbs && yn <= kQuickLimbs && std::min(xn, yn) < kMulKaratsubaThreshold &&
+        (!square || xn < kSqrKaratsubaThreshold)) {
+        // The schoolbook sizes (1024-bit operands among them): the schoolbook
+        // kernels at once, as the size dispatch would choose them, on a small
+        // block without scratch.
+        limb_t x[kQuickLimbs], y[kQuickLimbs], local[2 * kQuickLimbs];
+        load_bytes(x, a.substr(0, 4 * xw));
+        if (!square) load_bytes(y, b.substr(0, 4 * yw));
+        // The product is computed in r's own storage where its limbs are the
+        // register's bytes and r can keep them (see product_in_place): no copy.
+        const size_t pn = xn + yn;
+        const bool in_place = product_in_place(r, pn, xw + yw - 1, a, b);
+        if (in_place) r.resize(sizeof(limb_t) * pn);  // within the capacity: no allocation
+        limb_t* const p = in_place ? reinterpret_cast<limb_t*>(r.data()) : local;
+        if (square) {
+            xn < kSqrBasecaseThreshold ? mul_basecase(p, x, xn, x, xn) : sqr_basecase(p, x, xn);
+        } else {
+            xn >= yn ? mul_basecase(p, x, xn, y, yn) : mul_basecase(p, y, yn, x, xn);
+        }
+        if (in_place)
+            r.resize(trimmed_bytes(p, pn));
+        else
+            assign_trimmed(r, p, pn);
+        return;
+    }
     const size_t operands = square ? xn : xn + yn;
     // The transform allocates its own storage: no scratch here.
     const bool huge = square ? xn >= kSqrNttThreshold : std::min(xn, yn) >= kMulNttThreshold;

@@ -84,6 +84,17 @@ namespace {
     ".set zelph_b, zelph_b + 8\n\t"                     \
     ".set zelph_r, zelph_r + 8\n\t"
 
+// Eight rows: the registers are back in their first roles after them.
+#define ZELPH_FIXED_GROUP                                           \
+    ZELPH_FIXED_ROW("w0", "w1", "w2", "w3", "w4", "w5", "w6", "w7") \
+    ZELPH_FIXED_ROW("w1", "w2", "w3", "w4", "w5", "w6", "w7", "w0") \
+    ZELPH_FIXED_ROW("w2", "w3", "w4", "w5", "w6", "w7", "w0", "w1") \
+    ZELPH_FIXED_ROW("w3", "w4", "w5", "w6", "w7", "w0", "w1", "w2") \
+    ZELPH_FIXED_ROW("w4", "w5", "w6", "w7", "w0", "w1", "w2", "w3") \
+    ZELPH_FIXED_ROW("w5", "w6", "w7", "w0", "w1", "w2", "w3", "w4") \
+    ZELPH_FIXED_ROW("w6", "w7", "w0", "w1", "w2", "w3", "w4", "w5") \
+    ZELPH_FIXED_ROW("w7", "w0", "w1", "w2", "w3", "w4", "w5", "w6")
+
 // r[0 .. N + 8) := w + a[0 .. 8) * b[0 .. N), w the eight limbs in w on
 // entry (returned in w: r[N .. N + 8)).
 template <size_t N>
@@ -92,15 +103,8 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
     __asm__ volatile(
         ".set zelph_b, 0\n\t"
         ".set zelph_r, 0\n\t"
-        ".rept %c[groups]\n\t"                                           //
-        ZELPH_FIXED_ROW("w0", "w1", "w2", "w3", "w4", "w5", "w6", "w7")  //
-        ZELPH_FIXED_ROW("w1", "w2", "w3", "w4", "w5", "w6", "w7", "w0")  //
-        ZELPH_FIXED_ROW("w2", "w3", "w4", "w5", "w6", "w7", "w0", "w1")  //
-        ZELPH_FIXED_ROW("w3", "w4", "w5", "w6", "w7", "w0", "w1", "w2")  //
-        ZELPH_FIXED_ROW("w4", "w5", "w6", "w7", "w0", "w1", "w2", "w3")  //
-        ZELPH_FIXED_ROW("w5", "w6", "w7", "w0", "w1", "w2", "w3", "w4")  //
-        ZELPH_FIXED_ROW("w6", "w7", "w0", "w1", "w2", "w3", "w4", "w5")  //
-        ZELPH_FIXED_ROW("w7", "w0", "w1", "w2", "w3", "w4", "w5", "w6")  //
+        ".rept %c[groups]\n\t"  //
+        ZELPH_FIXED_GROUP       //
         ".endr\n\t"
         : [lo] "=&r"(lo), [hi] "=&r"(hi), [w0] "+r"(w[0]), [w1] "+r"(w[1]), [w2] "+r"(w[2]), [w3] "+r"(w[3]),
           [w4] "+r"(w[4]), [w5] "+r"(w[5]), [w6] "+r"(w[6]), [w7] "+r"(w[7])
@@ -108,6 +112,197 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
         : "rdx", "cc", "memory");
 }
 
+// The squares of 8 and 16 limbs, every cross product on the register window.
+//
+// The cross products a[j] a[i], j < i, run by rows of their larger index i:
+// row i adds a[0 .. min(i, 8)) * a[i] to the window, which holds
+// r[i .. i + 8) in the registers w(p mod 8), p the limb's position. Rows 1 to
+// 7 are the triangle of the first block: row i reaches position 2i, and the
+// rows before it left the positions from 2i - 1 up at zero (their sum is below
+// B^(2i - 1)), so the row ends at its top limb with no carry beyond. Rows 8 to
+// 15 of a 16-limb square are full rows as in block_rows. Then the triangle of
+// a[8 .. 16) among themselves runs on the same window one block up: its rows
+// meet limbs the first block wrote, so each row carries on up to the
+// window's top limb (everything added so far is below B^24 + B^(2i + 1) for
+// row i of this block, so no carry leaves the window). Positions leave the window in order and are stored
+// when final; r[0] and r[2N - 1] are zero. A last unrolled pass doubles the cross products (ADCX of a limb to
+// itself, on CF) and adds the squares a[i]^2 (on OF).
+//
+// Offsets: zelph_t is the triangle's block of a (bytes), zelph_s the byte
+// offset of its first position in r; zelph_ripple makes the rows carry
+// through the window.
+#define ZELPH_SQR_ROW(OFF) \
+    "mov zelph_t+" OFF     \
+    "(%[a]), %%rdx\n\t"    \
+    "xor %k[lo], %k[lo]\n\t" /* CF := OF := 0 */
+#define ZELPH_SQR_PRODUCT(OFF, WL, WH) \
+    "mulx zelph_t+" OFF                \
+    "(%[a]), %[lo], %[hi]\n\t"         \
+    "adox %[lo], %[" WL                \
+    "]\n\t"                            \
+    "adcx %[hi], %[" WH "]\n\t"
+#define ZELPH_SQR_STORE(W, OFF) "mov %[" W "], zelph_s+" OFF "(%[r])\n\t"
+#define ZELPH_SQR_TOP(W)                           \
+    "mov $0, %k[lo]\n\t" /* MOV keeps CF and OF */ \
+    "adox %[lo], %[" W "]\n\t"
+#define ZELPH_SQR_RIPPLE(W) \
+    ".if zelph_ripple\n\t"  \
+    "adcx %[lo], %[" W      \
+    "]\n\t"                 \
+    "adox %[lo], %[" W      \
+    "]\n\t"                 \
+    ".endif\n\t"
+#define ZELPH_SQR_CLEAR(W) "mov $0, %k[" W "]\n\t"
+
+// Rows 1 to 7 of the triangle of eight limbs at zelph_t.
+#define ZELPH_SQR_TRIANGLE              \
+    ZELPH_SQR_ROW("8")                  \
+    ZELPH_SQR_PRODUCT("0", "w1", "w2")  \
+    ZELPH_SQR_STORE("w1", "8")          \
+    ZELPH_SQR_TOP("w2")                 \
+    ZELPH_SQR_RIPPLE("w3")              \
+    ZELPH_SQR_RIPPLE("w4")              \
+    ZELPH_SQR_RIPPLE("w5")              \
+    ZELPH_SQR_RIPPLE("w6")              \
+    ZELPH_SQR_RIPPLE("w7")              \
+    ZELPH_SQR_RIPPLE("w0")              \
+    ZELPH_SQR_CLEAR("w1")               \
+    ZELPH_SQR_ROW("16")                 \
+    ZELPH_SQR_PRODUCT("0", "w2", "w3")  \
+    ZELPH_SQR_STORE("w2", "16")         \
+    ZELPH_SQR_PRODUCT("8", "w3", "w4")  \
+    ZELPH_SQR_TOP("w4")                 \
+    ZELPH_SQR_RIPPLE("w5")              \
+    ZELPH_SQR_RIPPLE("w6")              \
+    ZELPH_SQR_RIPPLE("w7")              \
+    ZELPH_SQR_RIPPLE("w0")              \
+    ZELPH_SQR_RIPPLE("w1")              \
+    ZELPH_SQR_CLEAR("w2")               \
+    ZELPH_SQR_ROW("24")                 \
+    ZELPH_SQR_PRODUCT("0", "w3", "w4")  \
+    ZELPH_SQR_STORE("w3", "24")         \
+    ZELPH_SQR_PRODUCT("8", "w4", "w5")  \
+    ZELPH_SQR_PRODUCT("16", "w5", "w6") \
+    ZELPH_SQR_TOP("w6")                 \
+    ZELPH_SQR_RIPPLE("w7")              \
+    ZELPH_SQR_RIPPLE("w0")              \
+    ZELPH_SQR_RIPPLE("w1")              \
+    ZELPH_SQR_RIPPLE("w2")              \
+    ZELPH_SQR_CLEAR("w3")               \
+    ZELPH_SQR_ROW("32")                 \
+    ZELPH_SQR_PRODUCT("0", "w4", "w5")  \
+    ZELPH_SQR_STORE("w4", "32")         \
+    ZELPH_SQR_PRODUCT("8", "w5", "w6")  \
+    ZELPH_SQR_PRODUCT("16", "w6", "w7") \
+    ZELPH_SQR_PRODUCT("24", "w7", "w0") \
+    ZELPH_SQR_TOP("w0")                 \
+    ZELPH_SQR_RIPPLE("w1")              \
+    ZELPH_SQR_RIPPLE("w2")              \
+    ZELPH_SQR_RIPPLE("w3")              \
+    ZELPH_SQR_CLEAR("w4")               \
+    ZELPH_SQR_ROW("40")                 \
+    ZELPH_SQR_PRODUCT("0", "w5", "w6")  \
+    ZELPH_SQR_STORE("w5", "40")         \
+    ZELPH_SQR_PRODUCT("8", "w6", "w7")  \
+    ZELPH_SQR_PRODUCT("16", "w7", "w0") \
+    ZELPH_SQR_PRODUCT("24", "w0", "w1") \
+    ZELPH_SQR_PRODUCT("32", "w1", "w2") \
+    ZELPH_SQR_TOP("w2")                 \
+    ZELPH_SQR_RIPPLE("w3")              \
+    ZELPH_SQR_RIPPLE("w4")              \
+    ZELPH_SQR_CLEAR("w5")               \
+    ZELPH_SQR_ROW("48")                 \
+    ZELPH_SQR_PRODUCT("0", "w6", "w7")  \
+    ZELPH_SQR_STORE("w6", "48")         \
+    ZELPH_SQR_PRODUCT("8", "w7", "w0")  \
+    ZELPH_SQR_PRODUCT("16", "w0", "w1") \
+    ZELPH_SQR_PRODUCT("24", "w1", "w2") \
+    ZELPH_SQR_PRODUCT("32", "w2", "w3") \
+    ZELPH_SQR_PRODUCT("40", "w3", "w4") \
+    ZELPH_SQR_TOP("w4")                 \
+    ZELPH_SQR_RIPPLE("w5")              \
+    ZELPH_SQR_CLEAR("w6")               \
+    ZELPH_SQR_ROW("56")                 \
+    ZELPH_SQR_PRODUCT("0", "w7", "w0")  \
+    ZELPH_SQR_STORE("w7", "56")         \
+    ZELPH_SQR_PRODUCT("8", "w0", "w1")  \
+    ZELPH_SQR_PRODUCT("16", "w1", "w2") \
+    ZELPH_SQR_PRODUCT("24", "w2", "w3") \
+    ZELPH_SQR_PRODUCT("32", "w3", "w4") \
+    ZELPH_SQR_PRODUCT("40", "w4", "w5") \
+    ZELPH_SQR_PRODUCT("48", "w5", "w6") \
+    ZELPH_SQR_TOP("w6")                 \
+    ZELPH_SQR_CLEAR("w7")
+
+template <size_t N>
+[[gnu::noinline]] void sqr_unrolled(limb_t* r, const limb_t* a) noexcept {
+    static_assert(N == 8 || N == 16);
+    limb_t lo, hi, w0, w1, w2, w3, w4, w5, w6, w7;
+    __asm__ volatile(
+        "xor %k[w0], %k[w0]\n\t"
+        "xor %k[w1], %k[w1]\n\t"
+        "xor %k[w2], %k[w2]\n\t"
+        "xor %k[w3], %k[w3]\n\t"
+        "xor %k[w4], %k[w4]\n\t"
+        "xor %k[w5], %k[w5]\n\t"
+        "xor %k[w6], %k[w6]\n\t"
+        "xor %k[w7], %k[w7]\n\t"
+        "movq $0, (%[r])\n\t"
+        ".set zelph_t, 0\n\t"
+        ".set zelph_s, 0\n\t"
+        ".set zelph_ripple, 0\n\t"  //
+        ZELPH_SQR_TRIANGLE          //
+        ".if %c[n] == 16\n\t"
+        ".set zelph_b, 64\n\t"
+        ".set zelph_r, 64\n\t"  //
+        ZELPH_FIXED_GROUP       //
+        "mov %[w0], 128(%[r])\n\t"
+        "mov $0, %k[w0]\n\t"
+        ".set zelph_t, 64\n\t"
+        ".set zelph_s, 128\n\t"
+        ".set zelph_ripple, 1\n\t"  //
+        ZELPH_SQR_TRIANGLE          //
+        ".endif\n\t"
+        // The window: r[N .. N + 8) or r[24 .. 32).
+        ".set zelph_s, 8 * (2 * %c[n] - 8)\n\t"
+        "mov %[w0], zelph_s(%[r])\n\t"
+        "mov %[w1], zelph_s+8(%[r])\n\t"
+        "mov %[w2], zelph_s+16(%[r])\n\t"
+        "mov %[w3], zelph_s+24(%[r])\n\t"
+        "mov %[w4], zelph_s+32(%[r])\n\t"
+        "mov %[w5], zelph_s+40(%[r])\n\t"
+        "mov %[w6], zelph_s+48(%[r])\n\t"
+        "mov %[w7], zelph_s+56(%[r])\n\t"
+        // r := 2 r + the squares.
+        ".set zelph_t, 0\n\t"
+        "xor %k[lo], %k[lo]\n\t"
+        ".rept %c[n]\n\t"
+        "mov zelph_t(%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[lo], %[hi]\n\t"
+        "mov 2*zelph_t(%[r]), %[w0]\n\t"
+        "mov 2*zelph_t+8(%[r]), %[w1]\n\t"
+        "adcx %[w0], %[w0]\n\t"
+        "adcx %[w1], %[w1]\n\t"
+        "adox %[lo], %[w0]\n\t"
+        "adox %[hi], %[w1]\n\t"
+        "mov %[w0], 2*zelph_t(%[r])\n\t"
+        "mov %[w1], 2*zelph_t+8(%[r])\n\t"
+        ".set zelph_t, zelph_t + 8\n\t"
+        ".endr\n\t"
+        : [lo] "=&r"(lo), [hi] "=&r"(hi), [w0] "=&r"(w0), [w1] "=&r"(w1), [w2] "=&r"(w2), [w3] "=&r"(w3),
+          [w4] "=&r"(w4), [w5] "=&r"(w5), [w6] "=&r"(w6), [w7] "=&r"(w7)
+        : [a] "r"(a), [b] "r"(a), [r] "r"(r), [n] "i"(N)
+        : "rdx", "cc", "memory");
+}
+
+#undef ZELPH_SQR_TRIANGLE
+#undef ZELPH_SQR_CLEAR
+#undef ZELPH_SQR_RIPPLE
+#undef ZELPH_SQR_TOP
+#undef ZELPH_SQR_STORE
+#undef ZELPH_SQR_PRODUCT
+#undef ZELPH_SQR_ROW
+#undef ZELPH_FIXED_GROUP
 #undef ZELPH_FIXED_ROW
 
 template <size_t N>
@@ -171,14 +366,31 @@ template <size_t N>
     sqr_diagonal_loop(r, a, N);
 }
 
+// a * a for 32 limbs, a = a1 B^16 + a0, by blocks: a0^2 and a1^2 in place,
+// then 2 a0 a1 added at r + 16 (the sum fits in r, so the last carry stops
+// inside it).
+[[gnu::noinline]] void sqr_halves_32(limb_t* r, const limb_t* a) noexcept {
+    sqr_unrolled<16>(r, a);
+    sqr_unrolled<16>(r + 32, a + 16);
+    limb_t t[32];
+    mul_fixed<16>(t, a, a + 16);
+    limb_t c = add_n(r + 16, r + 16, t, 32);
+    c += add_n(r + 16, r + 16, t, 32);
+    add_1(r + 48, r + 48, 16, c);
+}
+
 }  // namespace
 
 FixedSqr fixed_sqr(size_t n) noexcept {
     switch (n) {
+        case 8:
+            return sqr_unrolled<8>;
         case 16:
-            return sqr_fixed<16>;
+            return sqr_unrolled<16>;
         case 24:
             return sqr_fixed<24>;
+        case 32:
+            return sqr_halves_32;
         default:
             return nullptr;
     }

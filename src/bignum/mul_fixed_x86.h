@@ -1,5 +1,5 @@
-// Schoolbook products of two operands of the same fixed limb count on x86-64
-// processors with BMI2 and ADX (mul_fixed_x86.cpp).
+// Schoolbook products and squares of fixed limb counts on x86-64 processors
+// with BMI2 and ADX (mul_fixed_x86.cpp).
 //
 // The product runs eight limbs of a against every limb of b at a time, with
 // the eight output limbs of the current row kept in registers: each limb
@@ -27,9 +27,12 @@ FixedMul fixed_mul(size_t n) noexcept;
 // r[0 .. 2n) := a[0 .. n)^2; r does not overlap a.
 using FixedSqr = void (*)(limb_t* r, const limb_t* a) noexcept;
 
-// The square for n limbs (16 or 24), or null: the cross products between
-// blocks of eight limbs run on the same register window as fixed_mul. Same
-// processor requirements as fixed_mul.
+// The square for n limbs (8, 16, 24 or 32), or null. 8 and 16 limbs: every
+// cross product on the register window, rows of the triangle unrolled, and an
+// unrolled doubling and diagonal pass; 24 limbs: the triangles of its blocks
+// of eight by rows, the rectangles between them on the window of fixed_mul;
+// 32 limbs: the squares of both halves and their product on those kernels.
+// Same processor requirements as fixed_mul.
 FixedSqr fixed_sqr(size_t n) noexcept;
 
 #endif

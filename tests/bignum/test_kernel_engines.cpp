@@ -184,14 +184,17 @@ void check_active_redc(OperandSource& src) {
 // The schoolbook product and square of the active engine: every length up to
 // 40 against every length up to 9, random, all-ones and sparse operands
 // (the doubled cross products of a square carry furthest when every limb is
-// all ones).
+// all ones), and operands whose lower or upper eight-limb blocks alone are all
+// ones (the square kernels' later blocks add onto what the first one wrote).
 void check_active_basecase(OperandSource& src) {
     for (size_t an = 1; an <= 40; ++an) {
-        for (int kind = 0; kind < 3; ++kind) {
+        for (int kind = 0; kind < 5; ++kind) {
             Limbs a = src.machine_limbs(an);
             if (kind == 1) std::fill(a.begin(), a.end(), kMax);
             if (kind == 2)
                 for (size_t i = 0; i < an; ++i) a[i] = i % 3 == 0 ? 0 : (i % 3 == 1 ? kMax : a[i]);
+            if (kind == 3) std::fill(a.begin(), a.begin() + std::min<size_t>(an, 8), kMax);
+            if (kind == 4 && an > 8) std::fill(a.begin() + 8, a.end(), kMax);
             Mpz za, zb, want;
             mpz_of_limbs(za, a.data(), an);
 

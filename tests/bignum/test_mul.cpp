@@ -227,6 +227,30 @@ TEST(Mul, OddAndEvenRegisterLimbCountsAtBoundaries) {
     }
 }
 
+// Products of the schoolbook sizes are computed in the destination's own
+// storage when it has the room: whatever the destination held and however
+// much storage it has, the result is the trimmed product and nothing else.
+TEST(Mul, DestinationStorageOfEveryKind) {
+    OperandSource src(test_seed());
+    for (size_t words = 1; words <= 2 * 48 + 2; ++words) {
+        const Bytes a = src.operand(words);
+        const Bytes b = src.operand(words - src.below(std::min<size_t>(words, 4)));
+        for (const bool square : {false, true}) {
+            const Bytes want = product_of(a, square ? a : b);
+            for (int kind = 0; kind < 5; ++kind) {
+                Bytes r;
+                if (kind == 1) r = Bytes(want.size() + 8, '\x5A');  // longer than the product
+                if (kind == 2) r.reserve(want.size());              // just the room
+                if (kind == 3) r.reserve(4 * want.size() + 64);     // far more than the room
+                if (kind == 4) r = Bytes(std::max<size_t>(want.size(), 8) - 7, '\xA5');  // shorter
+                z_Mul(a, square ? a : b, r);
+                ASSERT_EQ(r, want) << words << " words, destination kind " << kind
+                                   << (square ? ", square" : "");
+            }
+        }
+    }
+}
+
 TEST(Mul, DestinationMayNameASource) {
     OperandSource src(test_seed());
     for (int iter = 0; iter < 60; ++iter) {
