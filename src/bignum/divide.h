@@ -10,6 +10,7 @@
 #pragma once
 
 #include <bit>
+#include <type_traits>
 
 #include "bignum/limbs.h"
 #include "frame/bytes.h"
@@ -24,8 +25,21 @@ inline void umul(limb_t a, limb_t b, limb_t& hi, limb_t& lo) noexcept {
 
 constexpr unsigned leading_zeros(limb_t x) noexcept { return static_cast<unsigned>(std::countl_zero(x)); }
 
-// v for a normalised single limb d.
+// v for a normalised single limb d. On x86 one DIV: the quotient of
+// <~d, B - 1> by d fits a limb since ~d < d, so the instruction cannot
+// fault, and it spares the general double-limb division of the runtime
+// library (its checks and a call on every division's set-up).
 constexpr limb_t reciprocal_2by1(limb_t d) noexcept {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    if (!std::is_constant_evaluated()) {
+        limb_t v, rem;
+        if constexpr (kLimbBits == 64)
+            __asm__("div{q} %4" : "=a"(v), "=d"(rem) : "a"(~limb_t(0)), "d"(~d), "rm"(d));
+        else
+            __asm__("div{l} %4" : "=a"(v), "=d"(rem) : "a"(~limb_t(0)), "d"(~d), "rm"(d));
+        return v;
+    }
+#endif
     const dlimb_t num = (dlimb_t(~d) << kLimbBits) | dlimb_t(~limb_t(0));
     return static_cast<limb_t>(num / d);
 }

@@ -52,6 +52,10 @@ Limbs nonzero_top(OperandSource& src, size_t n) {
 }  // namespace
 
 TEST(Div, ReciprocalsAndQuotientSteps) {
+    // The constant-evaluated reciprocal (the runtime one is checked below):
+    // floor((B^2 - 1) / d) - B is B - 1 for d = B / 2 and 1 for d = B - 1.
+    static_assert(limbs::reciprocal_2by1(kTopBit) == ~limb_t(0));
+    static_assert(limbs::reciprocal_2by1(~limb_t(0)) == 1);
     OperandSource src(test_seed());
     const limb_t ones = ~limb_t(0);
     const limb_t edges[][2] = {{kTopBit, 0}, {kTopBit, ones}, {ones, ones}, {ones, 0}, {kTopBit + 1, 1}};
