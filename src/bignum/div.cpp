@@ -232,6 +232,18 @@ void divrem_long(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t*
 
 namespace {
 
+// z_IsLess(x, y) for operands of xw and yw significant words: the sizes
+// are known, so only equal sizes compare words.
+bool is_below(BytesView x, size_t xw, BytesView y, size_t yw) noexcept {
+    if (xw != yw) return xw < yw;
+    for (size_t i = xw; i-- > 0;) {
+        const uint32_t a = load_le32(x.data() + 4 * i);
+        const uint32_t b = load_le32(y.data() + 4 * i);
+        if (a != b) return a < b;
+    }
+    return false;
+}
+
 // A division of register operands x >= y > 0 in one block: the working
 // copies of both operands (read straight from the bytes), the quotient, the
 // remainder and the scratch of the divide and conquer.
@@ -264,7 +276,7 @@ void z_DivMod(BytesView a, BytesView b, Bytes& q, Bytes& r) {
     const size_t yw = limbs::significant_words(b);
     if (yw == 0) return;  // outside the contract: nothing is written
     const size_t xw = limbs::significant_words(a);
-    if (z_IsLess(a, b) != 0) {
+    if (is_below(a, xw, b, yw)) {
         Bytes rem = stored_limbs(a);
         q = one_limb(0);
         r = std::move(rem);
@@ -299,7 +311,7 @@ void z_Mod(BytesView a, BytesView b, Bytes& r) {
     const size_t yw = limbs::significant_words(b);
     if (yw == 0) return;
     const size_t xw = limbs::significant_words(a);
-    if (z_IsLess(a, b) != 0) {
+    if (is_below(a, xw, b, yw)) {
         r = stored_limbs(a);
         return;
     }

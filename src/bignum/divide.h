@@ -10,6 +10,7 @@
 #pragma once
 
 #include <bit>
+#include <type_traits>
 
 #include "bignum/limbs.h"
 #include "frame/bytes.h"
@@ -24,8 +25,21 @@ inline void umul(limb_t a, limb_t b, limb_t& hi, limb_t& lo) noexcept {
 
 constexpr unsigned leading_zeros(limb_t x) noexcept { return static_cast<unsigned>(std::countl_zero(x)); }
 
-// v for a normalised single limb d.
+// v for a normalised single limb d. On x86 one DIV: the quotient of
+// <~d, B - 1> by d fits a limb since ~d < d, so the instruction cannot
+// fault, and it spares the general double-limb division of the runtime
+// library (its checks and a call on every division's set-up).
 constexpr limb_t reciprocal_2by1(limb_t d) noexcept {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    if (!std::is_constant_evaluated()) {
+        limb_t v, rem;
+        if constexpr (kLimbBits == 64)
+            __asm__("div{q} %4" : "=a"(v), "=d"(rem) : "a"(~limb_t(0)), "d"(~d), "rm"(d));
+        else
+            __asm__("div{l} %4" : "=a"(v), "=d"(rem) : "a"(~limb_t(0)), "d"(~d), "rm"(d));
+        return v;
+    }
+#endif
     const dlimb_t num = (dlimb_t(~d) << kLimbBits) | dlimb_t(~limb_t(0));
     return static_cast<limb_t>(num / d);
 }
@@ -138,16 +152,24 @@ limb_t div_schoolbook_on(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_
     }
     const limb_t d1 = d[dn - 1];
     const limb_t d0 = d[dn - 2];
+    // The top two limbs of the window stay in registers from one step to
+    // the next: they are the previous step's two-limb remainder. Reading
+    // them back from memory would put a store-to-load round trip on the
+    // loop's critical path.
+    limb_t n2 = n[nn - 1];
+    limb_t n1 = n[nn - 2];
     for (size_t j = nn - dn; j-- > 0;) {
-        limb_t* w = n + j;  // window of dn + 1 limbs, w[dn] the top, below d
-        const limb_t n2 = w[dn];
-        const limb_t n1 = w[dn - 1];
+        limb_t* w = n + j;  // window of dn + 1 limbs, <n2, n1> its top two, below d
         limb_t qhat;
         if (n2 == d1 && n1 == d0) [[unlikely]] {
             // The 3-by-2 step needs <n2, n1> below <d1, d0>; here the
             // quotient limb is exactly B - 1.
             qhat = ~limb_t(0);
+            w[dn - 1] = n1;
+            w[dn] = n2;
             SubMul1(w, d, dn, qhat);
+            n2 = w[dn - 1];
+            n1 = w[dn - 2];
         } else {
             limb_t r1, r0;
             qhat = div_3by2(r1, r0, n2, n1, w[dn - 2], d1, d0, v);
@@ -156,16 +178,22 @@ limb_t div_schoolbook_on(limb_t* q, limb_t* n, size_t nn, const limb_t* d, size_
             r0 -= cy;
             const limb_t cy2 = r1 < cy1;
             r1 -= cy1;
-            w[dn - 2] = r0;
-            w[dn - 1] = r1;
             if (cy2 != 0) [[unlikely]] {
+                w[dn - 2] = r0;
+                w[dn - 1] = r1;
                 add_n(w, w, d, dn);
                 --qhat;
+                r1 = w[dn - 1];
+                r0 = w[dn - 2];
             }
+            n2 = r1;
+            n1 = r0;
         }
         w[dn] = 0;
         q[j] = qhat;
     }
+    n[dn - 1] = n2;
+    n[dn - 2] = n1;
     return qh;
 }
 

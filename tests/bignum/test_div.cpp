@@ -52,6 +52,10 @@ Limbs nonzero_top(OperandSource& src, size_t n) {
 }  // namespace
 
 TEST(Div, ReciprocalsAndQuotientSteps) {
+    // The constant-evaluated reciprocal (the runtime one is checked below):
+    // floor((B^2 - 1) / d) - B is B - 1 for d = B / 2 and 1 for d = B - 1.
+    static_assert(limbs::reciprocal_2by1(kTopBit) == ~limb_t(0));
+    static_assert(limbs::reciprocal_2by1(~limb_t(0)) == 1);
     OperandSource src(test_seed());
     const limb_t ones = ~limb_t(0);
     const limb_t edges[][2] = {{kTopBit, 0}, {kTopBit, ones}, {ones, ones}, {ones, 0}, {kTopBit + 1, 1}};
@@ -253,6 +257,11 @@ TEST(Div, DivremCorrectionPaths) {
         a[bn - 1] = static_cast<limb_t>(hi);
         a[bn] = static_cast<limb_t>(hi >> limbs::kLimbBits);
         check_divrem(a, b);
+        // The same with limbs below: the steps after the add-back go on
+        // from the corrected remainder.
+        Limbs below = src.machine_limbs(1 + src.below(4));
+        below.insert(below.end(), a.begin(), a.end());
+        check_divrem(below, b);
         // Dividend whose top limbs equal the divisor's: the quotient limb
         // B - 1 that the 3-by-2 step cannot produce.
         Limbs c = src.machine_limbs(bn + 1 + src.below(3));
@@ -261,6 +270,31 @@ TEST(Div, DivremCorrectionPaths) {
         c[cn - 1] = d[bn - 1];
         c[cn - 2] = d[bn - 2];
         check_divrem(c, d);
+        // That case at a later step: (q1 e + e - 1) B^m + low, m >= 2, whose
+        // step with quotient q1 leaves the remainder e - 1 (top limbs those
+        // of e, whose low limbs are not all zero). Plain random limbs, so
+        // the remainder differs from the dividend's limbs it replaces.
+        {
+            Limbs f(bn);
+            for (limb_t& l : f) l = static_cast<limb_t>(src.next()) | 1;
+            Mpz x, y, t;
+            mpz_of_limbs(y, f.data(), bn);
+            const limb_t q1 = static_cast<limb_t>(src.next());
+            mpz_of_limbs(t, &q1, 1);
+            mpz_mul(x, y, t);
+            mpz_add(x, x, y);
+            mpz_sub_ui(x, x, 1);
+            Limbs low(2 + src.below(3));
+            for (limb_t& l : low) l = static_cast<limb_t>(src.next());
+            mpz_mul_2exp(x, x, low.size() * limbs::kLimbBits);
+            mpz_of_limbs(t, low.data(), low.size());
+            mpz_add(x, x, t);
+            Limbs e((mpz_sizeinbase(x, 2) + limbs::kLimbBits - 1) / limbs::kLimbBits, 0);
+            size_t count = 0;
+            mpz_export(e.data(), &count, -1, sizeof(limb_t), 0, 0, x);
+            e.resize(count);
+            check_divrem(e, f);
+        }
         if (HasFatalFailure()) return;
     }
 }
