@@ -125,35 +125,75 @@ namespace {
 
 // divrem_1 and mod_1 in one loop: the dividend shifted by d.shift on the
 // fly, one 2-by-1 step per limb; the quotient limbs are stored only when
-// kQuotient is set. (Out of line: the loop needs every register.)
-template <bool kQuotient>
-limb_t divide_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcept {
+// kQuotient is set. The dividend comes from a Source: a.top() is its top
+// limb, a[i] for i below it the others (a limb array, or the words of a
+// register read in place). (Out of line: the loop needs every register.)
+template <bool kQuotient, class Source>
+[[gnu::noinline]] limb_t divide_1(limb_t* q, const Source a, size_t n, const Divisor1& d) noexcept {
     const unsigned s = d.shift;
+    limb_t hi = a.top();
     limb_t r = 0;
     if (s == 0) {
-        for (size_t i = n; i-- > 0;) {
+        const limb_t qt = div_2by1(r, 0, hi, d.dn, d.v);
+        if constexpr (kQuotient) q[n - 1] = qt;
+        for (size_t i = n - 1; i-- > 0;) {
             const limb_t qi = div_2by1(r, r, a[i], d.dn, d.v);
             if constexpr (kQuotient) q[i] = qi;
         }
         return r;
     }
-    r = a[n - 1] >> (kLimbBits - s);
-    for (size_t i = n; i-- > 0;) {
-        const limb_t lo = (a[i] << s) | (i > 0 ? a[i - 1] >> (kLimbBits - s) : 0);
-        const limb_t qi = div_2by1(r, r, lo, d.dn, d.v);
+    r = hi >> (kLimbBits - s);
+    for (size_t i = n - 1; i > 0; --i) {
+        const limb_t next = a[i - 1];
+        const limb_t qi = div_2by1(r, r, (hi << s) | (next >> (kLimbBits - s)), d.dn, d.v);
         if constexpr (kQuotient) q[i] = qi;
+        hi = next;
     }
+    const limb_t q0 = div_2by1(r, r, hi << s, d.dn, d.v);
+    if constexpr (kQuotient) q[0] = q0;
     return r >> s;
 }
+
+// n >= 1 limbs as a Source of divide_1.
+struct LimbArray {
+    const limb_t* p;
+    size_t n;
+    limb_t top() const noexcept { return p[n - 1]; }
+    limb_t operator[](size_t i) const noexcept { return p[i]; }
+};
+
+// The limbs of a register value of w >= 1 significant words as a Source of
+// divide_1, read from its bytes where they stand: limb i is words
+// kWordsPerLimb i and up, the missing half of an odd top limb zero. Spares
+// the division by one limb the working copy.
+class WordLimbs {
+public:
+    WordLimbs(BytesView x, size_t w) noexcept : p_(x.data()), w_(w) {}
+    size_t size() const noexcept { return (w_ + kWordsPerLimb - 1) / kWordsPerLimb; }
+    limb_t top() const noexcept {
+        const size_t i = size() - 1;
+        return w_ % kWordsPerLimb != 0 ? limb_t(load_le32(p_ + 4 * (w_ - 1))) : (*this)[i];
+    }
+    limb_t operator[](size_t i) const noexcept {
+        if constexpr (kLimbBits == 64)
+            return limb_t(load_le32(p_ + 8 * i)) | limb_t(load_le32(p_ + 8 * i + 4)) << 32;
+        else
+            return load_le32(p_ + 4 * i);
+    }
+
+private:
+    const char* p_;
+    size_t w_;
+};
 
 }  // namespace
 
 limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcept {
-    return divide_1<true>(q, a, n, d);
+    return divide_1<true>(q, LimbArray{a, n}, n, d);
 }
 
 limb_t mod_1(const limb_t* a, size_t n, const Divisor1& d) noexcept {
-    return divide_1<false>(nullptr, a, n, d);
+    return divide_1<false>(nullptr, LimbArray{a, n}, n, d);
 }
 
 limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, limb_t d) noexcept {
@@ -270,6 +310,30 @@ struct RegisterDivision {
     limbs::LimbBlock block;
 };
 
+// The results of a division (quotient qn limbs, remainder rn) into q and r,
+// trimmed. New strings first (the only steps that may fail), then the
+// writes, the remainder first; one register for both ends with the
+// quotient. The sources are not read again, so q and r may be their
+// registers.
+void commit_division(Bytes& q, Bytes& r, const limbs::limb_t* quo, size_t qn, const limbs::limb_t* rem,
+                     size_t rn) {
+    const bool one_register = &q == &r;
+    const bool rem_in_place = one_register || limbs::fits_in_place(r, limbs::trimmed_bytes(rem, rn));
+    const bool quo_in_place = limbs::fits_in_place(q, limbs::trimmed_bytes(quo, qn));
+    Bytes rem_new = rem_in_place ? Bytes() : limbs::to_bytes_trimmed(rem, rn);
+    Bytes quo_new = quo_in_place ? Bytes() : limbs::to_bytes_trimmed(quo, qn);
+    if (!one_register) {
+        if (rem_in_place)
+            limbs::store_trimmed(r, rem, rn);
+        else
+            r = std::move(rem_new);
+    }
+    if (quo_in_place)
+        limbs::store_trimmed(q, quo, qn);
+    else
+        q = std::move(quo_new);
+}
+
 }  // namespace
 
 void z_DivMod(BytesView a, BytesView b, Bytes& q, Bytes& r) {
@@ -282,29 +346,19 @@ void z_DivMod(BytesView a, BytesView b, Bytes& q, Bytes& r) {
         r = std::move(rem);
         return;
     }
+    if (yw <= limbs::kWordsPerLimb) {
+        // By one limb: straight from the dividend's bytes, no working copy.
+        const limbs::WordLimbs x(a, xw);
+        const size_t xn = x.size();
+        limbs::LimbBlock quo(xn);
+        const limbs::Divisor1 d(limbs::WordLimbs(b, yw).top());
+        const limbs::limb_t rem = limbs::divide_1<true>(quo.get(), x, xn, d);
+        commit_division(q, r, quo.get(), xn, &rem, 1);
+        return;
+    }
     RegisterDivision div(a, xw, b, yw);
     div.run();
-    // The sources are not read again: the results may go into their
-    // registers. New strings first (the only steps that may fail), then the
-    // writes, the remainder first; one register for both ends with the
-    // quotient.
-    const limbs::limb_t* const quo = div.quotient();
-    const limbs::limb_t* const rem = div.remainder();
-    const bool one_register = &q == &r;
-    const bool rem_in_place = one_register || limbs::fits_in_place(r, limbs::trimmed_bytes(rem, div.yn));
-    const bool quo_in_place = limbs::fits_in_place(q, limbs::trimmed_bytes(quo, div.qn));
-    Bytes rem_new = rem_in_place ? Bytes() : limbs::to_bytes_trimmed(rem, div.yn);
-    Bytes quo_new = quo_in_place ? Bytes() : limbs::to_bytes_trimmed(quo, div.qn);
-    if (!one_register) {
-        if (rem_in_place)
-            limbs::store_trimmed(r, rem, div.yn);
-        else
-            r = std::move(rem_new);
-    }
-    if (quo_in_place)
-        limbs::store_trimmed(q, quo, div.qn);
-    else
-        q = std::move(quo_new);
+    commit_division(q, r, div.quotient(), div.qn, div.remainder(), div.yn);
 }
 
 void z_Mod(BytesView a, BytesView b, Bytes& r) {
@@ -313,6 +367,13 @@ void z_Mod(BytesView a, BytesView b, Bytes& r) {
     const size_t xw = limbs::significant_words(a);
     if (is_below(a, xw, b, yw)) {
         r = stored_limbs(a);
+        return;
+    }
+    if (yw <= limbs::kWordsPerLimb) {
+        const limbs::WordLimbs x(a, xw);
+        const limbs::Divisor1 d(limbs::WordLimbs(b, yw).top());
+        const limbs::limb_t rem = limbs::divide_1<false>(nullptr, x, x.size(), d);
+        limbs::assign_trimmed(r, &rem, 1);
         return;
     }
     RegisterDivision div(a, xw, b, yw);

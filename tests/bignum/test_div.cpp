@@ -344,6 +344,15 @@ TEST(Div, DivModCases) {
         {"remainder trimmed", limbs_le({3, 0, 1}), limbs_le({0, 0, 1}), limbs_le({1}), limbs_le({3})},
         {"top limbs all ones", limbs_le({~0u, ~0u, ~0u, ~0u}), limbs_le({~0u, ~0u}), limbs_le({1, 0, 1}),
          limbs_le({0})},
+        // Divisors of at most one machine limb, divided from the register's
+        // bytes: dividends of an odd word count (a half top limb), a
+        // normalised divisor and one with a shift.
+        {"odd words by a shifted divisor", limbs_le({1, 2, 3}), limbs_le({7}), limbs_le({0, 0x6db6db6e}),
+         limbs_le({1})},
+        {"odd words of ones by two words of ones", limbs_le({~0u, ~0u, ~0u}), limbs_le({~0u, ~0u}),
+         limbs_le({0, 1}), limbs_le({~0u})},
+        {"odd words by a divisor with its top bit set", limbs_le({5, 0, 0x80000000}),
+         limbs_le({~0u, 0x80000001}), limbs_le({0xfffffffc}), limbs_le({1, 9})},
     };
     for (const Case& c : cases) {
         Bytes q, r;
