@@ -154,6 +154,67 @@ template <bool kQuotient, class Source>
     return r >> s;
 }
 
+// The remainder alone, two limbs a step: with c_k = B^k mod D for the
+// normalised D = d 2^shift, the state <t, h, l> (t <= 3) and the next two
+// limbs <x1, x0> fold into t c4 + h c3 + l c2 + <x1, x0>, the same value
+// mod D and below 4 B^2, so its top limb is again at most 3. The three
+// products are independent, so the loop's critical path is one product and
+// the sums instead of two dependent products a limb. At the end the state
+// is reduced by two 2-by-1 steps, and a mod d = ((a mod D) 2^shift mod D) /
+// 2^shift. (The same Source as divide_1.)
+template <class Source>
+[[gnu::noinline]] limb_t mod_1_fold(const Source a, size_t n, const Divisor1& d) noexcept {
+    const limb_t dn = d.dn;
+    const limb_t v = d.v;
+    limb_t c1, c2, c3, c4;
+    div_2by1(c1, 1, 0, dn, v);
+    div_2by1(c2, c1, 0, dn, v);
+    div_2by1(c3, c2, 0, dn, v);
+    div_2by1(c4, c3, 0, dn, v);
+    limb_t t = 0, h = 0, l = a.top();
+    size_t i = n - 1;  // limbs below the state; even
+    if (n % 2 == 0) {
+        h = l;
+        l = a[n - 2];
+        i = n - 2;
+    }
+    while (i > 0) {
+        const limb_t x1 = a[i - 1];
+        const limb_t x0 = a[i - 2];
+        i -= 2;
+        limb_t p1, p0, q1, q0, r1, r0;
+        umul(h, c3, p1, p0);
+        umul(l, c2, q1, q0);
+        umul(t, c4, r1, r0);
+        limb_t s0 = p0 + q0;
+        limb_t k = limb_t(s0 < q0);
+        s0 += r0;
+        k += limb_t(s0 < r0);
+        s0 += x0;
+        k += limb_t(s0 < x0);
+        limb_t s1 = p1 + q1;
+        t = limb_t(s1 < q1);
+        s1 += r1;
+        t += limb_t(s1 < r1);
+        s1 += x1;
+        t += limb_t(s1 < x1);
+        s1 += k;
+        t += limb_t(s1 < k);
+        h = s1;
+        l = s0;
+    }
+    limb_t r;
+    div_2by1(r, t, h, dn, v);
+    div_2by1(r, r, l, dn, v);
+    if (d.shift == 0) return r;
+    div_2by1(r, r >> (kLimbBits - d.shift), r << d.shift, dn, v);
+    return r >> d.shift;
+}
+
+// From this many limbs on the remainder alone takes mod_1_fold: below, its
+// four 2-by-1 steps for the powers of B outweigh what it saves.
+constexpr size_t kMod1FoldMinLimbs = 8;
+
 // n >= 1 limbs as a Source of divide_1.
 struct LimbArray {
     const limb_t* p;
@@ -193,7 +254,8 @@ limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcep
 }
 
 limb_t mod_1(const limb_t* a, size_t n, const Divisor1& d) noexcept {
-    return divide_1<false>(nullptr, LimbArray{a, n}, n, d);
+    return n >= kMod1FoldMinLimbs ? mod_1_fold(LimbArray{a, n}, n, d)
+                                  : divide_1<false>(nullptr, LimbArray{a, n}, n, d);
 }
 
 limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, limb_t d) noexcept {
@@ -372,7 +434,9 @@ void z_Mod(BytesView a, BytesView b, Bytes& r) {
     if (yw <= limbs::kWordsPerLimb) {
         const limbs::WordLimbs x(a, xw);
         const limbs::Divisor1 d(limbs::WordLimbs(b, yw).top());
-        const limbs::limb_t rem = limbs::divide_1<false>(nullptr, x, x.size(), d);
+        const limbs::limb_t rem = x.size() >= limbs::kMod1FoldMinLimbs
+                                      ? limbs::mod_1_fold(x, x.size(), d)
+                                      : limbs::divide_1<false>(nullptr, x, x.size(), d);
         limbs::assign_trimmed(r, &rem, 1);
         return;
     }

@@ -140,6 +140,7 @@ TEST(Div, DivremOneAgainstGmp) {
         const limb_t rem2 = limbs::divrem_1(inplace.data(), inplace.data(), n, d);
         EXPECT_EQ(rem, rem2);
         EXPECT_EQ(q, inplace);
+        EXPECT_EQ(limbs::mod_1(a.data(), n, limbs::Divisor1(d)), rem) << "n " << n << " d " << d;
         Mpz x, y, eq, er, gq;
         mpz_of_limbs(x, a.data(), n);
         mpz_of_limbs(y, &d, 1);
@@ -302,7 +303,8 @@ TEST(Div, DivremCorrectionPaths) {
 TEST(Div, DivModMatchesBitSerialReference) {
     OperandSource src(test_seed());
     for (int round = 0; round < 4000; ++round) {
-        const Bytes a = src.operand(src.below(14));
+        // Every fourth dividend long enough for the two-limb remainder loop.
+        const Bytes a = src.operand(src.below(round % 4 == 1 ? 40 : 14));
         Bytes b = src.operand(1 + src.below(round % 3 == 0 ? 14 : 5));
         if (z_IsZero(b)) b = one_limb(static_cast<uint32_t>(1 + src.below(9)));
         reference::Words rq, rr;
