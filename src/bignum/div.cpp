@@ -211,10 +211,6 @@ template <class Source>
     return r >> d.shift;
 }
 
-// From this many limbs on the remainder alone takes mod_1_fold: below, its
-// four 2-by-1 steps for the powers of B outweigh what it saves.
-constexpr size_t kMod1FoldMinLimbs = 8;
-
 // n >= 1 limbs as a Source of divide_1.
 struct LimbArray {
     const limb_t* p;

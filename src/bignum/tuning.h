@@ -97,6 +97,10 @@ constexpr size_t kSqrToom4Threshold = kLimbBits == 64 ? 400 : 2 * kSqrNttThresho
 // are split recursively (divide and conquer); the recursion also stops at
 // this size. (div/ and mod/ rows, balanced and unbalanced shapes.)
 constexpr size_t kDcDivThreshold = kLimbBits == 64 ? 48 : 32;
+// Remainders by one limb of at least this many limbs fold two limbs a step
+// (div.cpp mod_1_fold); below, its four 2-by-1 steps for the powers of B
+// outweigh what it saves (about half the loop's latency a limb).
+constexpr size_t kMod1FoldMinLimbs = 8;
 // Divisions with at least this many quotient limbs, and a divisor of at
 // least a third as many, take the Newton reciprocal (div_newton.cpp); below
 // it the divide and conquer is faster (qn 5000, bn 4000: 4.7 against 3.6 ms;
