@@ -324,76 +324,70 @@ template <size_t N>
     }
 }
 
-// The cross products a[i] a[j], i < j, of a[8k .. 8k + 8) among themselves:
-// r[0 .. 16) := their sum at r + 16k (r[0] and r[15] are zero).
-inline void block_triangle(limb_t* r, const limb_t* a) noexcept {
-    r[0] = 0;
-    r[15] = 0;
-    r[8] = mul_1_loop(r + 1, a + 1, 7, a[0]);
-    for (size_t i = 1; i < 7; ++i) r[8 + i] = addmul_1_loop(r + 2 * i + 1, a + i + 1, 7 - i, a[i]);
+// r[0 .. M) += 2 t[0 .. M); returns the carry out (0, 1 or 2). Each limb of
+// t is added twice, once on OF and once on CF, so the doubling costs no
+// extra pass and no shift.
+template <size_t M>
+inline limb_t add_twice(limb_t* r, const limb_t* t) noexcept {
+    limb_t x, y, c;
+    __asm__ volatile(
+        "xor %k[c], %k[c]\n\t" /* CF := OF := 0 */
+        ".set zelph_t, 0\n\t"
+        ".rept %c[m]\n\t"
+        "mov zelph_t(%[t]), %[x]\n\t"
+        "mov zelph_t(%[r]), %[y]\n\t"
+        "adox %[x], %[y]\n\t"
+        "adcx %[x], %[y]\n\t"
+        "mov %[y], zelph_t(%[r])\n\t"
+        ".set zelph_t, zelph_t + 8\n\t"
+        ".endr\n\t"
+        "mov $0, %k[x]\n\t" /* MOV keeps CF and OF */
+        "adcx %[x], %[c]\n\t"
+        "adox %[x], %[c]\n\t"
+        : [x] "=&r"(x), [y] "=&r"(y), [c] "=&r"(c)
+        : [r] "r"(r), [t] "r"(t), [m] "i"(M)
+        : "cc", "memory");
+    return c;
 }
 
-// Adds the cross products of block K, a[8K .. 8K + 8), with the limbs above
-// it, a[8K + 8 .. N), at r + 16K + 8, then the blocks after K. The window
-// starts from r[16K + 8 .. 16K + 16); the M limbs above it are set aside and
-// added afterwards (the sum stays below B^(2N - 1), so no carry leaves r).
-template <size_t N, size_t K>
-inline void sqr_rectangles(limb_t* r, const limb_t* a) noexcept {
-    if constexpr (8 * K + 8 < N) {
-        constexpr size_t M = N - 8 * K - 8;
-        limb_t* const at = r + 16 * K + 8;
-        limb_t kept[M];
-        std::copy(at + 8, at + 8 + M, kept);
-        limb_t w[8];
-        std::copy(at, at + 8, w);
-        block_rows<M>(at, a + 8 * K, a + 8 * K + 8, w);
-        std::copy(w, w + 8, at + M);
-        const limb_t c = add_n(at + 8, at + 8, kept, M);
-        for (limb_t* p = at + 8 + M; c != 0 && p < r + 2 * N; ++p)
-            if (++*p != 0) break;
-        sqr_rectangles<N, K + 1>(r, a);
-    }
-}
-
-// a * a: the cross products once (each block's triangle by rows, the
-// rectangles between blocks on the register window), then the pass that
-// doubles them and adds the squares a[i]^2.
+// a * a for N = 17 to 32 limbs, a = a1 B^16 + a0 with a1 of M = N - 16
+// limbs, by halves: a0^2 and a1^2 in place, a0 a1 (on the register window
+// where M is 8 or 16, by rows otherwise), then 2 a0 a1 added at r + 16 (the
+// sum fits in r, so the last carry stops inside it).
 template <size_t N>
-[[gnu::noinline]] void sqr_fixed(limb_t* r, const limb_t* a) noexcept {
-    static_assert(N % 8 == 0 && N >= 16);
-    for (size_t k = 0; k < N / 8; ++k) block_triangle(r + 16 * k, a + 8 * k);
-    sqr_rectangles<N, 0>(r, a);
-    sqr_diagonal_loop(r, a, N);
-}
-
-// a * a for 32 limbs, a = a1 B^16 + a0, by blocks: a0^2 and a1^2 in place,
-// then 2 a0 a1 added at r + 16 (the sum fits in r, so the last carry stops
-// inside it).
-[[gnu::noinline]] void sqr_halves_32(limb_t* r, const limb_t* a) noexcept {
+[[gnu::noinline]] void sqr_halves(limb_t* r, const limb_t* a) noexcept {
+    constexpr size_t M = N - 16;
+    static_assert(M >= 1 && M <= 16);
     sqr_unrolled<16>(r, a);
-    sqr_unrolled<16>(r + 32, a + 16);
-    limb_t t[32];
-    mul_fixed<16>(t, a, a + 16);
-    limb_t c = add_n(r + 16, r + 16, t, 32);
-    c += add_n(r + 16, r + 16, t, 32);
-    add_1(r + 48, r + 48, 16, c);
+    if constexpr (M == 8 || M == 16)
+        sqr_unrolled<M>(r + 32, a + 16);
+    else
+        sqr_basecase_adx(r + 32, a + 16, M);
+    limb_t t[16 + M];
+    if constexpr (M == 16) {
+        mul_fixed<16>(t, a, a + 16);
+    } else if constexpr (M == 8) {
+        limb_t w[8] = {};
+        block_rows<16>(t, a + 16, a, w);
+        std::copy(w, w + 8, t + 16);
+    } else {
+        mul_basecase_adx(t, a, 16, a + 16, M);
+    }
+    add_1(r + 32 + M, r + 32 + M, M, add_twice<16 + M>(r + 16, t));
 }
 
 }  // namespace
 
 FixedSqr fixed_sqr(size_t n) noexcept {
-    switch (n) {
-        case 8:
-            return sqr_unrolled<8>;
-        case 16:
-            return sqr_unrolled<16>;
-        case 24:
-            return sqr_fixed<24>;
-        case 32:
-            return sqr_halves_32;
-        default:
-            return nullptr;
-    }
+    // The squares of 17 to 31 limbs by halves, at their own sizes.
+    static constexpr FixedSqr halves[] = {sqr_halves<17>, sqr_halves<18>, sqr_halves<19>, sqr_halves<20>,
+                                          sqr_halves<21>, sqr_halves<22>, sqr_halves<23>, sqr_halves<24>,
+                                          sqr_halves<25>, sqr_halves<26>, sqr_halves<27>, sqr_halves<28>,
+                                          sqr_halves<29>, sqr_halves<30>, sqr_halves<31>, sqr_halves<32>};
+    if (n == 8) return sqr_unrolled<8>;
+    if (n == 16) return sqr_unrolled<16>;
+    if (n > 16 && n <= 32) return halves[n - 17];
+    return nullptr;
 }
 
 FixedMul fixed_mul(size_t n) noexcept {
