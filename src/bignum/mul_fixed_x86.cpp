@@ -379,15 +379,30 @@ template <size_t N>
 }  // namespace
 
 FixedSqr fixed_sqr(size_t n) noexcept {
-    // The squares of 17 to 31 limbs by halves, at their own sizes.
-    static constexpr FixedSqr halves[] = {sqr_halves<17>, sqr_halves<18>, sqr_halves<19>, sqr_halves<20>,
-                                          sqr_halves<21>, sqr_halves<22>, sqr_halves<23>, sqr_halves<24>,
-                                          sqr_halves<25>, sqr_halves<26>, sqr_halves<27>, sqr_halves<28>,
-                                          sqr_halves<29>, sqr_halves<30>, sqr_halves<31>, sqr_halves<32>};
-    if (n == 8) return sqr_unrolled<8>;
-    if (n == 16) return sqr_unrolled<16>;
-    if (n > 16 && n <= 32) return halves[n - 17];
-    return nullptr;
+    // By halves where that beats the rows of sqr_basecase_adx: up to 20
+    // limbs, where a1 is short, and at 24 and 32, where a0 a1 runs on the
+    // window (21 to 31 limbs otherwise: the rows of a0 a1 cost as much as
+    // the triangle they replace).
+    switch (n) {
+        case 8:
+            return sqr_unrolled<8>;
+        case 16:
+            return sqr_unrolled<16>;
+        case 17:
+            return sqr_halves<17>;
+        case 18:
+            return sqr_halves<18>;
+        case 19:
+            return sqr_halves<19>;
+        case 20:
+            return sqr_halves<20>;
+        case 24:
+            return sqr_halves<24>;
+        case 32:
+            return sqr_halves<32>;
+        default:
+            return nullptr;
+    }
 }
 
 FixedMul fixed_mul(size_t n) noexcept {
