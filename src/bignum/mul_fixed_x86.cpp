@@ -120,17 +120,19 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
 // 7 are the triangle of the first block: row i reaches position 2i, and the
 // rows before it left the positions from 2i - 1 up at zero (their sum is below
 // B^(2i - 1)), so the row ends at its top limb with no carry beyond. Rows 8 to
-// 15 of a 16-limb square are full rows as in block_rows. Then the triangle of
-// a[8 .. 16) among themselves runs on the same window one block up: its rows
-// meet limbs the first block wrote, so each row carries on up to the
-// window's top limb (everything added so far is below B^24 + B^(2i + 1) for
-// row i of this block, so no carry leaves the window). Positions leave the window in order and are stored
-// when final; r[0] and r[2N - 1] are zero. A last unrolled pass doubles the cross products (ADCX of a limb to
-// itself, on CF) and adds the squares a[i]^2 (on OF).
+// 15 of a 16-limb square are full rows as in block_rows. The triangle of
+// a[8 .. 16) among themselves then runs as the first one, one block up, on a
+// cleared window: the limbs r[17 .. 24) the full rows left in the window are
+// set aside in r[24 .. 31), which nothing writes before the last window, and
+// added back at the end with one carry chain into the window (the sum is
+// below B^31, so the carry stops there). That costs 15 additions where rows
+// carrying through the filled window cost 42. Positions leave the window in
+// order and are stored when final; r[0] and r[2N - 1] are zero. A last
+// unrolled pass doubles the cross products (ADCX of a limb to itself, on CF)
+// and adds the squares a[i]^2 (on OF).
 //
 // Offsets: zelph_t is the triangle's block of a (bytes), zelph_s the byte
-// offset of its first position in r; zelph_ripple makes the rows carry
-// through the window.
+// offset of its first position in r.
 #define ZELPH_SQR_ROW(OFF) \
     "mov zelph_t+" OFF     \
     "(%[a]), %%rdx\n\t"    \
@@ -145,13 +147,6 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
 #define ZELPH_SQR_TOP(W)                           \
     "mov $0, %k[lo]\n\t" /* MOV keeps CF and OF */ \
     "adox %[lo], %[" W "]\n\t"
-#define ZELPH_SQR_RIPPLE(W) \
-    ".if zelph_ripple\n\t"  \
-    "adcx %[lo], %[" W      \
-    "]\n\t"                 \
-    "adox %[lo], %[" W      \
-    "]\n\t"                 \
-    ".endif\n\t"
 #define ZELPH_SQR_CLEAR(W) "mov $0, %k[" W "]\n\t"
 
 // Rows 1 to 7 of the triangle of eight limbs at zelph_t.
@@ -160,23 +155,12 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
     ZELPH_SQR_PRODUCT("0", "w1", "w2")  \
     ZELPH_SQR_STORE("w1", "8")          \
     ZELPH_SQR_TOP("w2")                 \
-    ZELPH_SQR_RIPPLE("w3")              \
-    ZELPH_SQR_RIPPLE("w4")              \
-    ZELPH_SQR_RIPPLE("w5")              \
-    ZELPH_SQR_RIPPLE("w6")              \
-    ZELPH_SQR_RIPPLE("w7")              \
-    ZELPH_SQR_RIPPLE("w0")              \
     ZELPH_SQR_CLEAR("w1")               \
     ZELPH_SQR_ROW("16")                 \
     ZELPH_SQR_PRODUCT("0", "w2", "w3")  \
     ZELPH_SQR_STORE("w2", "16")         \
     ZELPH_SQR_PRODUCT("8", "w3", "w4")  \
     ZELPH_SQR_TOP("w4")                 \
-    ZELPH_SQR_RIPPLE("w5")              \
-    ZELPH_SQR_RIPPLE("w6")              \
-    ZELPH_SQR_RIPPLE("w7")              \
-    ZELPH_SQR_RIPPLE("w0")              \
-    ZELPH_SQR_RIPPLE("w1")              \
     ZELPH_SQR_CLEAR("w2")               \
     ZELPH_SQR_ROW("24")                 \
     ZELPH_SQR_PRODUCT("0", "w3", "w4")  \
@@ -184,10 +168,6 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
     ZELPH_SQR_PRODUCT("8", "w4", "w5")  \
     ZELPH_SQR_PRODUCT("16", "w5", "w6") \
     ZELPH_SQR_TOP("w6")                 \
-    ZELPH_SQR_RIPPLE("w7")              \
-    ZELPH_SQR_RIPPLE("w0")              \
-    ZELPH_SQR_RIPPLE("w1")              \
-    ZELPH_SQR_RIPPLE("w2")              \
     ZELPH_SQR_CLEAR("w3")               \
     ZELPH_SQR_ROW("32")                 \
     ZELPH_SQR_PRODUCT("0", "w4", "w5")  \
@@ -196,9 +176,6 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
     ZELPH_SQR_PRODUCT("16", "w6", "w7") \
     ZELPH_SQR_PRODUCT("24", "w7", "w0") \
     ZELPH_SQR_TOP("w0")                 \
-    ZELPH_SQR_RIPPLE("w1")              \
-    ZELPH_SQR_RIPPLE("w2")              \
-    ZELPH_SQR_RIPPLE("w3")              \
     ZELPH_SQR_CLEAR("w4")               \
     ZELPH_SQR_ROW("40")                 \
     ZELPH_SQR_PRODUCT("0", "w5", "w6")  \
@@ -208,8 +185,6 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
     ZELPH_SQR_PRODUCT("24", "w0", "w1") \
     ZELPH_SQR_PRODUCT("32", "w1", "w2") \
     ZELPH_SQR_TOP("w2")                 \
-    ZELPH_SQR_RIPPLE("w3")              \
-    ZELPH_SQR_RIPPLE("w4")              \
     ZELPH_SQR_CLEAR("w5")               \
     ZELPH_SQR_ROW("48")                 \
     ZELPH_SQR_PRODUCT("0", "w6", "w7")  \
@@ -220,7 +195,6 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
     ZELPH_SQR_PRODUCT("32", "w2", "w3") \
     ZELPH_SQR_PRODUCT("40", "w3", "w4") \
     ZELPH_SQR_TOP("w4")                 \
-    ZELPH_SQR_RIPPLE("w5")              \
     ZELPH_SQR_CLEAR("w6")               \
     ZELPH_SQR_ROW("56")                 \
     ZELPH_SQR_PRODUCT("0", "w7", "w0")  \
@@ -249,19 +223,55 @@ template <size_t N>
         "xor %k[w7], %k[w7]\n\t"
         "movq $0, (%[r])\n\t"
         ".set zelph_t, 0\n\t"
-        ".set zelph_s, 0\n\t"
-        ".set zelph_ripple, 0\n\t"  //
-        ZELPH_SQR_TRIANGLE          //
+        ".set zelph_s, 0\n\t"  //
+        ZELPH_SQR_TRIANGLE     //
         ".if %c[n] == 16\n\t"
         ".set zelph_b, 64\n\t"
         ".set zelph_r, 64\n\t"  //
         ZELPH_FIXED_GROUP       //
+        // r[16] is final; r[17 .. 24) wait in r[24 .. 31).
         "mov %[w0], 128(%[r])\n\t"
-        "mov $0, %k[w0]\n\t"
+        "mov %[w1], 192(%[r])\n\t"
+        "mov %[w2], 200(%[r])\n\t"
+        "mov %[w3], 208(%[r])\n\t"
+        "mov %[w4], 216(%[r])\n\t"
+        "mov %[w5], 224(%[r])\n\t"
+        "mov %[w6], 232(%[r])\n\t"
+        "mov %[w7], 240(%[r])\n\t"
+        "xor %k[w0], %k[w0]\n\t"
+        "xor %k[w1], %k[w1]\n\t"
+        "xor %k[w2], %k[w2]\n\t"
+        "xor %k[w3], %k[w3]\n\t"
+        "xor %k[w4], %k[w4]\n\t"
+        "xor %k[w5], %k[w5]\n\t"
+        "xor %k[w6], %k[w6]\n\t"
+        "xor %k[w7], %k[w7]\n\t"
         ".set zelph_t, 64\n\t"
-        ".set zelph_s, 128\n\t"
-        ".set zelph_ripple, 1\n\t"  //
-        ZELPH_SQR_TRIANGLE          //
+        ".set zelph_s, 128\n\t"  //
+        ZELPH_SQR_TRIANGLE       //
+        // r[17 .. 24) += the limbs set aside, the carry on into the window.
+        "mov 192(%[r]), %[lo]\n\t"
+        "add %[lo], 136(%[r])\n\t"
+        "mov 200(%[r]), %[lo]\n\t"
+        "adc %[lo], 144(%[r])\n\t"
+        "mov 208(%[r]), %[lo]\n\t"
+        "adc %[lo], 152(%[r])\n\t"
+        "mov 216(%[r]), %[lo]\n\t"
+        "adc %[lo], 160(%[r])\n\t"
+        "mov 224(%[r]), %[lo]\n\t"
+        "adc %[lo], 168(%[r])\n\t"
+        "mov 232(%[r]), %[lo]\n\t"
+        "adc %[lo], 176(%[r])\n\t"
+        "mov 240(%[r]), %[lo]\n\t"
+        "adc %[lo], 184(%[r])\n\t"
+        "adc $0, %[w0]\n\t"
+        "adc $0, %[w1]\n\t"
+        "adc $0, %[w2]\n\t"
+        "adc $0, %[w3]\n\t"
+        "adc $0, %[w4]\n\t"
+        "adc $0, %[w5]\n\t"
+        "adc $0, %[w6]\n\t"
+        "adc $0, %[w7]\n\t"
         ".endif\n\t"
         // The window: r[N .. N + 8) or r[24 .. 32).
         ".set zelph_s, 8 * (2 * %c[n] - 8)\n\t"
@@ -297,7 +307,6 @@ template <size_t N>
 
 #undef ZELPH_SQR_TRIANGLE
 #undef ZELPH_SQR_CLEAR
-#undef ZELPH_SQR_RIPPLE
 #undef ZELPH_SQR_TOP
 #undef ZELPH_SQR_STORE
 #undef ZELPH_SQR_PRODUCT
