@@ -120,17 +120,19 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
 // 7 are the triangle of the first block: row i reaches position 2i, and the
 // rows before it left the positions from 2i - 1 up at zero (their sum is below
 // B^(2i - 1)), so the row ends at its top limb with no carry beyond. Rows 8 to
-// 15 of a 16-limb square are full rows as in block_rows. Then the triangle of
-// a[8 .. 16) among themselves runs on the same window one block up: its rows
-// meet limbs the first block wrote, so each row carries on up to the
-// window's top limb (everything added so far is below B^24 + B^(2i + 1) for
-// row i of this block, so no carry leaves the window). Positions leave the window in order and are stored
-// when final; r[0] and r[2N - 1] are zero. A last unrolled pass doubles the cross products (ADCX of a limb to
-// itself, on CF) and adds the squares a[i]^2 (on OF).
+// 15 of a 16-limb square are full rows as in block_rows. The triangle of
+// a[8 .. 16) among themselves then runs as the first one, one block up, on a
+// cleared window: the limbs r[17 .. 24) the full rows left in the window are
+// set aside in r[24 .. 31), which nothing writes before the last window, and
+// added back at the end with one carry chain into the window (the sum is
+// below B^31, so the carry stops there). That costs 15 additions where rows
+// carrying through the filled window cost 42. Positions leave the window in
+// order and are stored when final; r[0] and r[2N - 1] are zero. A last
+// unrolled pass doubles the cross products (ADCX of a limb to itself, on CF)
+// and adds the squares a[i]^2 (on OF).
 //
 // Offsets: zelph_t is the triangle's block of a (bytes), zelph_s the byte
-// offset of its first position in r; zelph_ripple makes the rows carry
-// through the window.
+// offset of its first position in r.
 #define ZELPH_SQR_ROW(OFF) \
     "mov zelph_t+" OFF     \
     "(%[a]), %%rdx\n\t"    \
@@ -145,13 +147,6 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
 #define ZELPH_SQR_TOP(W)                           \
     "mov $0, %k[lo]\n\t" /* MOV keeps CF and OF */ \
     "adox %[lo], %[" W "]\n\t"
-#define ZELPH_SQR_RIPPLE(W) \
-    ".if zelph_ripple\n\t"  \
-    "adcx %[lo], %[" W      \
-    "]\n\t"                 \
-    "adox %[lo], %[" W      \
-    "]\n\t"                 \
-    ".endif\n\t"
 #define ZELPH_SQR_CLEAR(W) "mov $0, %k[" W "]\n\t"
 
 // Rows 1 to 7 of the triangle of eight limbs at zelph_t.
@@ -160,23 +155,12 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
     ZELPH_SQR_PRODUCT("0", "w1", "w2")  \
     ZELPH_SQR_STORE("w1", "8")          \
     ZELPH_SQR_TOP("w2")                 \
-    ZELPH_SQR_RIPPLE("w3")              \
-    ZELPH_SQR_RIPPLE("w4")              \
-    ZELPH_SQR_RIPPLE("w5")              \
-    ZELPH_SQR_RIPPLE("w6")              \
-    ZELPH_SQR_RIPPLE("w7")              \
-    ZELPH_SQR_RIPPLE("w0")              \
     ZELPH_SQR_CLEAR("w1")               \
     ZELPH_SQR_ROW("16")                 \
     ZELPH_SQR_PRODUCT("0", "w2", "w3")  \
     ZELPH_SQR_STORE("w2", "16")         \
     ZELPH_SQR_PRODUCT("8", "w3", "w4")  \
     ZELPH_SQR_TOP("w4")                 \
-    ZELPH_SQR_RIPPLE("w5")              \
-    ZELPH_SQR_RIPPLE("w6")              \
-    ZELPH_SQR_RIPPLE("w7")              \
-    ZELPH_SQR_RIPPLE("w0")              \
-    ZELPH_SQR_RIPPLE("w1")              \
     ZELPH_SQR_CLEAR("w2")               \
     ZELPH_SQR_ROW("24")                 \
     ZELPH_SQR_PRODUCT("0", "w3", "w4")  \
@@ -184,10 +168,6 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
     ZELPH_SQR_PRODUCT("8", "w4", "w5")  \
     ZELPH_SQR_PRODUCT("16", "w5", "w6") \
     ZELPH_SQR_TOP("w6")                 \
-    ZELPH_SQR_RIPPLE("w7")              \
-    ZELPH_SQR_RIPPLE("w0")              \
-    ZELPH_SQR_RIPPLE("w1")              \
-    ZELPH_SQR_RIPPLE("w2")              \
     ZELPH_SQR_CLEAR("w3")               \
     ZELPH_SQR_ROW("32")                 \
     ZELPH_SQR_PRODUCT("0", "w4", "w5")  \
@@ -196,9 +176,6 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
     ZELPH_SQR_PRODUCT("16", "w6", "w7") \
     ZELPH_SQR_PRODUCT("24", "w7", "w0") \
     ZELPH_SQR_TOP("w0")                 \
-    ZELPH_SQR_RIPPLE("w1")              \
-    ZELPH_SQR_RIPPLE("w2")              \
-    ZELPH_SQR_RIPPLE("w3")              \
     ZELPH_SQR_CLEAR("w4")               \
     ZELPH_SQR_ROW("40")                 \
     ZELPH_SQR_PRODUCT("0", "w5", "w6")  \
@@ -208,8 +185,6 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
     ZELPH_SQR_PRODUCT("24", "w0", "w1") \
     ZELPH_SQR_PRODUCT("32", "w1", "w2") \
     ZELPH_SQR_TOP("w2")                 \
-    ZELPH_SQR_RIPPLE("w3")              \
-    ZELPH_SQR_RIPPLE("w4")              \
     ZELPH_SQR_CLEAR("w5")               \
     ZELPH_SQR_ROW("48")                 \
     ZELPH_SQR_PRODUCT("0", "w6", "w7")  \
@@ -220,7 +195,6 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
     ZELPH_SQR_PRODUCT("32", "w2", "w3") \
     ZELPH_SQR_PRODUCT("40", "w3", "w4") \
     ZELPH_SQR_TOP("w4")                 \
-    ZELPH_SQR_RIPPLE("w5")              \
     ZELPH_SQR_CLEAR("w6")               \
     ZELPH_SQR_ROW("56")                 \
     ZELPH_SQR_PRODUCT("0", "w7", "w0")  \
@@ -249,19 +223,55 @@ template <size_t N>
         "xor %k[w7], %k[w7]\n\t"
         "movq $0, (%[r])\n\t"
         ".set zelph_t, 0\n\t"
-        ".set zelph_s, 0\n\t"
-        ".set zelph_ripple, 0\n\t"  //
-        ZELPH_SQR_TRIANGLE          //
+        ".set zelph_s, 0\n\t"  //
+        ZELPH_SQR_TRIANGLE     //
         ".if %c[n] == 16\n\t"
         ".set zelph_b, 64\n\t"
         ".set zelph_r, 64\n\t"  //
         ZELPH_FIXED_GROUP       //
+        // r[16] is final; r[17 .. 24) wait in r[24 .. 31).
         "mov %[w0], 128(%[r])\n\t"
-        "mov $0, %k[w0]\n\t"
+        "mov %[w1], 192(%[r])\n\t"
+        "mov %[w2], 200(%[r])\n\t"
+        "mov %[w3], 208(%[r])\n\t"
+        "mov %[w4], 216(%[r])\n\t"
+        "mov %[w5], 224(%[r])\n\t"
+        "mov %[w6], 232(%[r])\n\t"
+        "mov %[w7], 240(%[r])\n\t"
+        "xor %k[w0], %k[w0]\n\t"
+        "xor %k[w1], %k[w1]\n\t"
+        "xor %k[w2], %k[w2]\n\t"
+        "xor %k[w3], %k[w3]\n\t"
+        "xor %k[w4], %k[w4]\n\t"
+        "xor %k[w5], %k[w5]\n\t"
+        "xor %k[w6], %k[w6]\n\t"
+        "xor %k[w7], %k[w7]\n\t"
         ".set zelph_t, 64\n\t"
-        ".set zelph_s, 128\n\t"
-        ".set zelph_ripple, 1\n\t"  //
-        ZELPH_SQR_TRIANGLE          //
+        ".set zelph_s, 128\n\t"  //
+        ZELPH_SQR_TRIANGLE       //
+        // r[17 .. 24) += the limbs set aside, the carry on into the window.
+        "mov 192(%[r]), %[lo]\n\t"
+        "add %[lo], 136(%[r])\n\t"
+        "mov 200(%[r]), %[lo]\n\t"
+        "adc %[lo], 144(%[r])\n\t"
+        "mov 208(%[r]), %[lo]\n\t"
+        "adc %[lo], 152(%[r])\n\t"
+        "mov 216(%[r]), %[lo]\n\t"
+        "adc %[lo], 160(%[r])\n\t"
+        "mov 224(%[r]), %[lo]\n\t"
+        "adc %[lo], 168(%[r])\n\t"
+        "mov 232(%[r]), %[lo]\n\t"
+        "adc %[lo], 176(%[r])\n\t"
+        "mov 240(%[r]), %[lo]\n\t"
+        "adc %[lo], 184(%[r])\n\t"
+        "adc $0, %[w0]\n\t"
+        "adc $0, %[w1]\n\t"
+        "adc $0, %[w2]\n\t"
+        "adc $0, %[w3]\n\t"
+        "adc $0, %[w4]\n\t"
+        "adc $0, %[w5]\n\t"
+        "adc $0, %[w6]\n\t"
+        "adc $0, %[w7]\n\t"
         ".endif\n\t"
         // The window: r[N .. N + 8) or r[24 .. 32).
         ".set zelph_s, 8 * (2 * %c[n] - 8)\n\t"
@@ -297,7 +307,6 @@ template <size_t N>
 
 #undef ZELPH_SQR_TRIANGLE
 #undef ZELPH_SQR_CLEAR
-#undef ZELPH_SQR_RIPPLE
 #undef ZELPH_SQR_TOP
 #undef ZELPH_SQR_STORE
 #undef ZELPH_SQR_PRODUCT
@@ -324,73 +333,82 @@ template <size_t N>
     }
 }
 
-// The cross products a[i] a[j], i < j, of a[8k .. 8k + 8) among themselves:
-// r[0 .. 16) := their sum at r + 16k (r[0] and r[15] are zero).
-inline void block_triangle(limb_t* r, const limb_t* a) noexcept {
-    r[0] = 0;
-    r[15] = 0;
-    r[8] = mul_1_loop(r + 1, a + 1, 7, a[0]);
-    for (size_t i = 1; i < 7; ++i) r[8 + i] = addmul_1_loop(r + 2 * i + 1, a + i + 1, 7 - i, a[i]);
+// r[0 .. M) += 2 t[0 .. M); returns the carry out (0, 1 or 2). Each limb of
+// t is added twice, once on OF and once on CF, so the doubling costs no
+// extra pass and no shift.
+template <size_t M>
+inline limb_t add_twice(limb_t* r, const limb_t* t) noexcept {
+    limb_t x, y, c;
+    __asm__ volatile(
+        "xor %k[c], %k[c]\n\t" /* CF := OF := 0 */
+        ".set zelph_t, 0\n\t"
+        ".rept %c[m]\n\t"
+        "mov zelph_t(%[t]), %[x]\n\t"
+        "mov zelph_t(%[r]), %[y]\n\t"
+        "adox %[x], %[y]\n\t"
+        "adcx %[x], %[y]\n\t"
+        "mov %[y], zelph_t(%[r])\n\t"
+        ".set zelph_t, zelph_t + 8\n\t"
+        ".endr\n\t"
+        "mov $0, %k[x]\n\t" /* MOV keeps CF and OF */
+        "adcx %[x], %[c]\n\t"
+        "adox %[x], %[c]\n\t"
+        : [x] "=&r"(x), [y] "=&r"(y), [c] "=&r"(c)
+        : [r] "r"(r), [t] "r"(t), [m] "i"(M)
+        : "cc", "memory");
+    return c;
 }
 
-// Adds the cross products of block K, a[8K .. 8K + 8), with the limbs above
-// it, a[8K + 8 .. N), at r + 16K + 8, then the blocks after K. The window
-// starts from r[16K + 8 .. 16K + 16); the M limbs above it are set aside and
-// added afterwards (the sum stays below B^(2N - 1), so no carry leaves r).
-template <size_t N, size_t K>
-inline void sqr_rectangles(limb_t* r, const limb_t* a) noexcept {
-    if constexpr (8 * K + 8 < N) {
-        constexpr size_t M = N - 8 * K - 8;
-        limb_t* const at = r + 16 * K + 8;
-        limb_t kept[M];
-        std::copy(at + 8, at + 8 + M, kept);
-        limb_t w[8];
-        std::copy(at, at + 8, w);
-        block_rows<M>(at, a + 8 * K, a + 8 * K + 8, w);
-        std::copy(w, w + 8, at + M);
-        const limb_t c = add_n(at + 8, at + 8, kept, M);
-        for (limb_t* p = at + 8 + M; c != 0 && p < r + 2 * N; ++p)
-            if (++*p != 0) break;
-        sqr_rectangles<N, K + 1>(r, a);
-    }
-}
-
-// a * a: the cross products once (each block's triangle by rows, the
-// rectangles between blocks on the register window), then the pass that
-// doubles them and adds the squares a[i]^2.
+// a * a for N = 17 to 32 limbs, a = a1 B^16 + a0 with a1 of M = N - 16
+// limbs, by halves: a0^2 and a1^2 in place, a0 a1 (on the register window
+// where M is 8 or 16, by rows otherwise), then 2 a0 a1 added at r + 16 (the
+// sum fits in r, so the last carry stops inside it).
 template <size_t N>
-[[gnu::noinline]] void sqr_fixed(limb_t* r, const limb_t* a) noexcept {
-    static_assert(N % 8 == 0 && N >= 16);
-    for (size_t k = 0; k < N / 8; ++k) block_triangle(r + 16 * k, a + 8 * k);
-    sqr_rectangles<N, 0>(r, a);
-    sqr_diagonal_loop(r, a, N);
-}
-
-// a * a for 32 limbs, a = a1 B^16 + a0, by blocks: a0^2 and a1^2 in place,
-// then 2 a0 a1 added at r + 16 (the sum fits in r, so the last carry stops
-// inside it).
-[[gnu::noinline]] void sqr_halves_32(limb_t* r, const limb_t* a) noexcept {
+[[gnu::noinline]] void sqr_halves(limb_t* r, const limb_t* a) noexcept {
+    constexpr size_t M = N - 16;
+    static_assert(M >= 1 && M <= 16);
     sqr_unrolled<16>(r, a);
-    sqr_unrolled<16>(r + 32, a + 16);
-    limb_t t[32];
-    mul_fixed<16>(t, a, a + 16);
-    limb_t c = add_n(r + 16, r + 16, t, 32);
-    c += add_n(r + 16, r + 16, t, 32);
-    add_1(r + 48, r + 48, 16, c);
+    if constexpr (M == 8 || M == 16)
+        sqr_unrolled<M>(r + 32, a + 16);
+    else
+        sqr_basecase_adx(r + 32, a + 16, M);
+    limb_t t[16 + M];
+    if constexpr (M == 16) {
+        mul_fixed<16>(t, a, a + 16);
+    } else if constexpr (M == 8) {
+        limb_t w[8] = {};
+        block_rows<16>(t, a + 16, a, w);
+        std::copy(w, w + 8, t + 16);
+    } else {
+        mul_basecase_adx(t, a, 16, a + 16, M);
+    }
+    add_1(r + 32 + M, r + 32 + M, M, add_twice<16 + M>(r + 16, t));
 }
 
 }  // namespace
 
 FixedSqr fixed_sqr(size_t n) noexcept {
+    // By halves where that beats the rows of sqr_basecase_adx: up to 20
+    // limbs, where a1 is short, and at 24 and 32, where a0 a1 runs on the
+    // window (21 to 31 limbs otherwise: the rows of a0 a1 cost as much as
+    // the triangle they replace).
     switch (n) {
         case 8:
             return sqr_unrolled<8>;
         case 16:
             return sqr_unrolled<16>;
+        case 17:
+            return sqr_halves<17>;
+        case 18:
+            return sqr_halves<18>;
+        case 19:
+            return sqr_halves<19>;
+        case 20:
+            return sqr_halves<20>;
         case 24:
-            return sqr_fixed<24>;
+            return sqr_halves<24>;
         case 32:
-            return sqr_halves_32;
+            return sqr_halves<32>;
         default:
             return nullptr;
     }

@@ -27,11 +27,11 @@ FixedMul fixed_mul(size_t n) noexcept;
 // r[0 .. 2n) := a[0 .. n)^2; r does not overlap a.
 using FixedSqr = void (*)(limb_t* r, const limb_t* a) noexcept;
 
-// The square for n limbs (8, 16, 24 or 32), or null. 8 and 16 limbs: every
-// cross product on the register window, rows of the triangle unrolled, and an
-// unrolled doubling and diagonal pass; 24 limbs: the triangles of its blocks
-// of eight by rows, the rectangles between them on the window of fixed_mul;
-// 32 limbs: the squares of both halves and their product on those kernels.
+// The square for n limbs (8, 16, 17 to 20, 24 or 32), or null. 8 and 16
+// limbs: every cross product on the register window, rows of the triangle
+// unrolled, and an unrolled doubling and diagonal pass; the others by halves,
+// a = a1 B^16 + a0: a0^2 and a1^2, then twice a0 a1 (on the window of
+// fixed_mul for 24 and 32 limbs) added in one pass.
 // Same processor requirements as fixed_mul.
 FixedSqr fixed_sqr(size_t n) noexcept;
 

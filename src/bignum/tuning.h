@@ -78,8 +78,10 @@ constexpr size_t kSqrNttThreshold = 16000;
 // the product of a by a keeps up with the square to about 48 limbs, where
 // the square's masked steps near the diagonal and doubling still cost more.)
 constexpr size_t kSqrBasecaseThreshold = kLimbBits == 64 ? 6 : kColumnKernels ? 48 : 8;
-// Squares of at least this many limbs use Karatsuba squaring. (tune_sqr)
-constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 40 : kColumnKernels ? 360 : 64;
+// Squares of at least this many limbs use Karatsuba squaring. (tune_sqr; on
+// the ADX engine 33 to 39 limbs split onto the 17- to 20-limb squares by
+// halves, 0.86 to 0.95 of the rows; 32 is a fixed square of its own.)
+constexpr size_t kSqrKaratsubaThreshold = kLimbBits == 64 ? 33 : kColumnKernels ? 360 : 64;
 // Squares of at least this many limbs use Toom-3 squaring. (tune_sqr and
 // tune_toom4_sqr, the methods against each other in one process: Karatsuba
 // 3 to 7 % ahead at 200 and 280 limbs, even with Toom-3 from 300 to 320.)

@@ -185,16 +185,20 @@ void check_active_redc(OperandSource& src) {
 // 40 against every length up to 9, random, all-ones and sparse operands
 // (the doubled cross products of a square carry furthest when every limb is
 // all ones), and operands whose lower or upper eight-limb blocks alone are all
-// ones (the square kernels' later blocks add onto what the first one wrote).
+// ones (the square kernels' later blocks add onto what the first one wrote),
+// and the same for the lower or upper sixteen limbs (the squares built from
+// the squares of their halves and twice the halves' product).
 void check_active_basecase(OperandSource& src) {
     for (size_t an = 1; an <= 40; ++an) {
-        for (int kind = 0; kind < 5; ++kind) {
+        for (int kind = 0; kind < 7; ++kind) {
             Limbs a = src.machine_limbs(an);
             if (kind == 1) std::fill(a.begin(), a.end(), kMax);
             if (kind == 2)
                 for (size_t i = 0; i < an; ++i) a[i] = i % 3 == 0 ? 0 : (i % 3 == 1 ? kMax : a[i]);
             if (kind == 3) std::fill(a.begin(), a.begin() + std::min<size_t>(an, 8), kMax);
             if (kind == 4 && an > 8) std::fill(a.begin() + 8, a.end(), kMax);
+            if (kind == 5) std::fill(a.begin(), a.begin() + std::min<size_t>(an, 16), kMax);
+            if (kind == 6 && an > 16) std::fill(a.begin() + 16, a.end(), kMax);
             Mpz za, zb, want;
             mpz_of_limbs(za, a.data(), an);
 
