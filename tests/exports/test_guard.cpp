@@ -4,6 +4,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "exports/guard.h"
 #include "numtheory/numtheory.h"
@@ -78,6 +79,49 @@ TEST(Guard, LongBodyComputesWithoutTheLock) {
     upper = 19;
     ASSERT_EQ(ZP_SETOPTION(&opt, &upper), 0);
     EXPECT_EQ(regio::get(10), "");
+}
+
+// The end of every export lets the calling thread's pin of the prime table
+// go, and only that thread's: a pin held elsewhere, or released meanwhile,
+// changes neither what an export releases nor what a pinned thread sees.
+TEST(Guard, ExportEndReleasesOnlyTheCallersPin) {
+    int32_t n = 100, one = 1;
+    ZP_READPRIMES(&n);
+    const auto reload_elsewhere = [](int32_t count) {
+        std::thread([count] {
+            int32_t c = count;
+            ZP_READPRIMES(&c);
+        }).join();
+    };
+    // Pinned outside an export (as a long call's body does): a reload
+    // elsewhere is not seen until an export of this thread ends.
+    ASSERT_EQ(prime_table_size(), 100);
+    reload_elsewhere(200);
+    EXPECT_EQ(prime_table_size(), 100);
+    EXPECT_GE(ZP_ISODD(&one), 0);
+    EXPECT_EQ(prime_table_size(), 200);
+    // Two threads pinned: exports on the other thread, before and after it
+    // releases its own pin, leave this thread's pin alone.
+    std::thread other([&] {
+        EXPECT_EQ(prime_table_size(), 200);
+        reload_elsewhere(300);
+        EXPECT_GE(ZP_ISODD(&one), 0);
+        EXPECT_EQ(prime_table_size(), 300);
+        release_prime_snapshot();
+        EXPECT_GE(ZP_ISODD(&one), 0);
+        EXPECT_EQ(prime_table_size(), 300);
+        release_prime_snapshot();
+    });
+    other.join();
+    EXPECT_EQ(prime_table_size(), 200);
+    EXPECT_GE(ZP_ISODD(&one), 0);
+    EXPECT_EQ(prime_table_size(), 300);
+    release_prime_snapshot();
+    // Nothing pinned anywhere: an export and a release change nothing.
+    EXPECT_GE(ZP_ISODD(&one), 0);
+    release_prime_snapshot();
+    EXPECT_EQ(prime_table_size(), 300);
+    release_prime_snapshot();
 }
 
 }  // namespace
