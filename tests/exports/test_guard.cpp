@@ -2,9 +2,12 @@
 // a module unload returns the library to its state at load.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "exports/guard.h"
 #include "numtheory/numtheory.h"
@@ -122,6 +125,31 @@ TEST(Guard, ExportEndReleasesOnlyTheCallersPin) {
     release_prime_snapshot();
     EXPECT_EQ(prime_table_size(), 300);
     release_prime_snapshot();
+}
+
+// The export lock under contention: threads that sleep in it are woken, and
+// the sections it guards never overlap.
+TEST(Guard, ExportLockExcludesAndWakesWaiters) {
+    constexpr int kThreads = 6, kRounds = 20000;
+    int inside = 0, overlaps = 0;
+    long total = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                std::lock_guard lock(export_mutex());
+                if (++inside != 1) ++overlaps;
+                total += 1;
+                // Now and then a long hold, so that the others sleep.
+                if ((i + t) % 4096 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                --inside;
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(total, long{kThreads} * kRounds);
+    // Free again: an export takes it.
+    EXPECT_EQ(ZP_VERSION(), 103);
 }
 
 }  // namespace
