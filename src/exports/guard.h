@@ -37,12 +37,14 @@ struct BadArgument final : std::exception {
     const char* what() const noexcept override { return "bad export argument"; }
 };
 
-// The process-wide export lock. Every export takes it: where the standard
-// library can sleep on an atomic word, the lock is that word, inline, one
-// atomic operation each way when nobody waits and no call into the thread
-// library (0 free, 1 held, 2 held with waiters: U. Drepper, "Futexes Are
-// Tricky", mutex 3); elsewhere it is std::mutex.
-#if defined(__cpp_lib_atomic_wait)
+// The process-wide export lock. Every export takes it: on Linux, where an
+// atomic wait is a futex on the word itself, the lock is that word, inline,
+// one atomic operation each way when nobody waits and no call into the
+// thread library (0 free, 1 held, 2 held with waiters: U. Drepper, "Futexes
+// Are Tricky", mutex 3). Elsewhere it is std::mutex: there the standard
+// library's atomic waits go through a shared pool of its own, and with
+// MinGW's (GCC 12) a contended wait was seen never to return.
+#if defined(__linux__) && defined(__cpp_lib_atomic_wait)
 class ExportLock {
 public:
     void lock() noexcept {
