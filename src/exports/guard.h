@@ -19,6 +19,7 @@
 //      shrank meanwhile) fails the call: -1, nothing written.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
@@ -36,9 +37,42 @@ struct BadArgument final : std::exception {
     const char* what() const noexcept override { return "bad export argument"; }
 };
 
-// The process-wide export lock (inline: no call on the path of every export).
-inline std::mutex& export_mutex() {
-    static std::mutex m;
+// The process-wide export lock. Every export takes it: on Linux, where an
+// atomic wait is a futex on the word itself, the lock is that word, inline,
+// one atomic operation each way when nobody waits and no call into the
+// thread library (0 free, 1 held, 2 held with waiters: U. Drepper, "Futexes
+// Are Tricky", mutex 3). Elsewhere it is std::mutex: there the standard
+// library's atomic waits go through a shared pool of its own, and with
+// MinGW's (GCC 12) a contended wait was seen never to return.
+#if defined(__linux__) && defined(__cpp_lib_atomic_wait)
+class ExportLock {
+public:
+    void lock() noexcept {
+        int c = 0;
+        if (word_.compare_exchange_strong(c, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            [[likely]]
+            return;
+        if (c != 2) c = word_.exchange(2, std::memory_order_acquire);
+        while (c != 0) {
+            word_.wait(2, std::memory_order_relaxed);
+            c = word_.exchange(2, std::memory_order_acquire);
+        }
+    }
+
+    void unlock() noexcept {
+        if (word_.exchange(0, std::memory_order_release) == 2) [[unlikely]]
+            word_.notify_one();
+    }
+
+private:
+    std::atomic<int> word_{0};
+};
+#else
+using ExportLock = std::mutex;
+#endif
+
+inline ExportLock& export_mutex() {
+    static ExportLock m;
     return m;
 }
 
@@ -82,7 +116,7 @@ inline int32_t index_of(const int32_t* p) {
 // returns.
 class CallLock {
 public:
-    explicit CallLock(std::unique_lock<std::mutex>& lock) noexcept : lock_(lock) {}
+    explicit CallLock(std::unique_lock<ExportLock>& lock) noexcept : lock_(lock) {}
 
     // Runs f() with the lock released. When f throws the lock stays
     // released: the guard only turns the throw into the failed result.
@@ -95,7 +129,7 @@ public:
     }
 
 private:
-    std::unique_lock<std::mutex>& lock_;
+    std::unique_lock<ExportLock>& lock_;
 };
 
 // Register i := *value for each pair, in order, all or none: every index is

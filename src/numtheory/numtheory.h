@@ -8,6 +8,7 @@
 // destination may also be a source and a failure (a throw) writes nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -36,7 +37,21 @@ void z_ReadPrimes(int32_t& count);
 // call sees one table from start to end even while another thread reloads.
 // (The thread-local pins are plain pointers: a thread-local with a destructor
 // would keep the module from unloading.)
-void release_prime_snapshot() noexcept;
+//
+// Every export ends with release_prime_snapshot(), and most never read the
+// table: the count of pins held by all threads lets them skip the
+// thread-local lookup (a call of its own in a shared library). A thread that
+// holds a pin made the count nonzero itself and sees that, whatever other
+// threads do meanwhile, until it lets go.
+namespace detail {
+extern constinit std::atomic<int> held_prime_pins;
+void release_pinned_prime_snapshot() noexcept;
+}  // namespace detail
+
+inline void release_prime_snapshot() noexcept {
+    if (detail::held_prime_pins.load(std::memory_order_relaxed) != 0) [[unlikely]]
+        detail::release_pinned_prime_snapshot();
+}
 
 // For the life of the scope the calling thread sees the first `count`
 // primes (adjusted as by z_ReadPrimes) instead of the table; nobody else

@@ -50,13 +50,22 @@ thread_local PrimeTableSnapshot* t_scoped = nullptr;
 thread_local PrimeTableSnapshot* t_pinned = nullptr;
 thread_local uint64_t t_pinned_instance = 0;
 
+// Drops the calling thread's pin, if any.
+void unpin() noexcept {
+    if (PrimeTableSnapshot* t = std::exchange(t_pinned, nullptr)) {
+        detail::held_prime_pins.fetch_sub(1, std::memory_order_relaxed);
+        let_go(t);
+    }
+}
+
 PrimeTableSnapshot& snapshot() {
     if (t_scoped != nullptr) return *t_scoped;
     PrimeTable& t = subsystem<PrimeTable>();
     if (t_pinned == nullptr || t_pinned_instance != t.instance) {
-        let_go(std::exchange(t_pinned, nullptr));
+        unpin();
         std::lock_guard lock(table_mutex());
         t.current->holders.fetch_add(1, std::memory_order_relaxed);
+        detail::held_prime_pins.fetch_add(1, std::memory_order_relaxed);
         t_pinned = t.current;
         t_pinned_instance = t.instance;
     }
@@ -105,7 +114,10 @@ void z_ReadPrimes(int32_t& count) {
     release_prime_snapshot();
 }
 
-void release_prime_snapshot() noexcept { let_go(std::exchange(t_pinned, nullptr)); }
+namespace detail {
+constinit std::atomic<int> held_prime_pins{0};
+void release_pinned_prime_snapshot() noexcept { unpin(); }
+}  // namespace detail
 
 ScopedPrimeTable::ScopedPrimeTable(int32_t count)
     : outer_(t_scoped), own_(new PrimeTableSnapshot(first_primes(count))) {

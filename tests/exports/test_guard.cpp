@@ -2,8 +2,12 @@
 // a module unload returns the library to its state at load.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "exports/guard.h"
 #include "numtheory/numtheory.h"
@@ -78,6 +82,74 @@ TEST(Guard, LongBodyComputesWithoutTheLock) {
     upper = 19;
     ASSERT_EQ(ZP_SETOPTION(&opt, &upper), 0);
     EXPECT_EQ(regio::get(10), "");
+}
+
+// The end of every export lets the calling thread's pin of the prime table
+// go, and only that thread's: a pin held elsewhere, or released meanwhile,
+// changes neither what an export releases nor what a pinned thread sees.
+TEST(Guard, ExportEndReleasesOnlyTheCallersPin) {
+    int32_t n = 100, one = 1;
+    ZP_READPRIMES(&n);
+    const auto reload_elsewhere = [](int32_t count) {
+        std::thread([count] {
+            int32_t c = count;
+            ZP_READPRIMES(&c);
+        }).join();
+    };
+    // Pinned outside an export (as a long call's body does): a reload
+    // elsewhere is not seen until an export of this thread ends.
+    ASSERT_EQ(prime_table_size(), 100);
+    reload_elsewhere(200);
+    EXPECT_EQ(prime_table_size(), 100);
+    EXPECT_GE(ZP_ISODD(&one), 0);
+    EXPECT_EQ(prime_table_size(), 200);
+    // Two threads pinned: exports on the other thread, before and after it
+    // releases its own pin, leave this thread's pin alone.
+    std::thread other([&] {
+        EXPECT_EQ(prime_table_size(), 200);
+        reload_elsewhere(300);
+        EXPECT_GE(ZP_ISODD(&one), 0);
+        EXPECT_EQ(prime_table_size(), 300);
+        release_prime_snapshot();
+        EXPECT_GE(ZP_ISODD(&one), 0);
+        EXPECT_EQ(prime_table_size(), 300);
+        release_prime_snapshot();
+    });
+    other.join();
+    EXPECT_EQ(prime_table_size(), 200);
+    EXPECT_GE(ZP_ISODD(&one), 0);
+    EXPECT_EQ(prime_table_size(), 300);
+    release_prime_snapshot();
+    // Nothing pinned anywhere: an export and a release change nothing.
+    EXPECT_GE(ZP_ISODD(&one), 0);
+    release_prime_snapshot();
+    EXPECT_EQ(prime_table_size(), 300);
+    release_prime_snapshot();
+}
+
+// The export lock under contention: threads that sleep in it are woken, and
+// the sections it guards never overlap.
+TEST(Guard, ExportLockExcludesAndWakesWaiters) {
+    constexpr int kThreads = 6, kRounds = 20000;
+    int inside = 0, overlaps = 0;
+    long total = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                std::lock_guard lock(export_mutex());
+                if (++inside != 1) ++overlaps;
+                total += 1;
+                // Now and then a long hold, so that the others sleep.
+                if ((i + t) % 4096 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                --inside;
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(total, long{kThreads} * kRounds);
+    // Free again: an export takes it.
+    EXPECT_EQ(ZP_VERSION(), 103);
 }
 
 }  // namespace
