@@ -36,15 +36,7 @@ void truncate_words(limb_t* a, size_t n, size_t words) noexcept {
 }  // namespace
 
 int z_IsLess(BytesView a, BytesView b) noexcept {
-    const size_t na = significant_words(a);
-    const size_t nb = significant_words(b);
-    if (na != nb) return na < nb ? 1 : 0;
-    for (size_t i = na; i-- > 0;) {
-        const uint32_t x = load_le32(a.data() + 4 * i);
-        const uint32_t y = load_le32(b.data() + 4 * i);
-        if (x != y) return x < y ? 1 : 0;
-    }
-    return 0;
+    return words_less(a, significant_words(a), b, significant_words(b)) ? 1 : 0;
 }
 
 int z_IsZero(BytesView x) noexcept { return significant_words(x) == 0 ? 1 : 0; }

@@ -243,6 +243,13 @@ private:
     size_t w_;
 };
 
+// a mod d for any Source: two limbs a step from kMod1FoldMinLimbs, where the
+// fold's set-up pays.
+template <class Source>
+limb_t remainder_1(const Source a, size_t n, const Divisor1& d) noexcept {
+    return n >= kMod1FoldMinLimbs ? mod_1_fold(a, n, d) : divide_1<false>(nullptr, a, n, d);
+}
+
 }  // namespace
 
 limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcept {
@@ -250,8 +257,7 @@ limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, const Divisor1& d) noexcep
 }
 
 limb_t mod_1(const limb_t* a, size_t n, const Divisor1& d) noexcept {
-    return n >= kMod1FoldMinLimbs ? mod_1_fold(LimbArray{a, n}, n, d)
-                                  : divide_1<false>(nullptr, LimbArray{a, n}, n, d);
+    return remainder_1(LimbArray{a, n}, n, d);
 }
 
 limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, limb_t d) noexcept {
@@ -330,18 +336,6 @@ void divrem_long(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t*
 
 namespace {
 
-// z_IsLess(x, y) for operands of xw and yw significant words: the sizes
-// are known, so only equal sizes compare words.
-bool is_below(BytesView x, size_t xw, BytesView y, size_t yw) noexcept {
-    if (xw != yw) return xw < yw;
-    for (size_t i = xw; i-- > 0;) {
-        const uint32_t a = load_le32(x.data() + 4 * i);
-        const uint32_t b = load_le32(y.data() + 4 * i);
-        if (a != b) return a < b;
-    }
-    return false;
-}
-
 // A division of register operands x >= y > 0 in one block: the working
 // copies of both operands (read straight from the bytes), the quotient, the
 // remainder and the scratch of the divide and conquer.
@@ -398,7 +392,7 @@ void z_DivMod(BytesView a, BytesView b, Bytes& q, Bytes& r) {
     const size_t yw = limbs::significant_words(b);
     if (yw == 0) return;  // outside the contract: nothing is written
     const size_t xw = limbs::significant_words(a);
-    if (is_below(a, xw, b, yw)) {
+    if (limbs::words_less(a, xw, b, yw)) {
         Bytes rem = stored_limbs(a);
         q = one_limb(0);
         r = std::move(rem);
@@ -423,16 +417,14 @@ void z_Mod(BytesView a, BytesView b, Bytes& r) {
     const size_t yw = limbs::significant_words(b);
     if (yw == 0) return;
     const size_t xw = limbs::significant_words(a);
-    if (is_below(a, xw, b, yw)) {
+    if (limbs::words_less(a, xw, b, yw)) {
         r = stored_limbs(a);
         return;
     }
     if (yw <= limbs::kWordsPerLimb) {
         const limbs::WordLimbs x(a, xw);
         const limbs::Divisor1 d(limbs::WordLimbs(b, yw).top());
-        const limbs::limb_t rem = x.size() >= limbs::kMod1FoldMinLimbs
-                                      ? limbs::mod_1_fold(x, x.size(), d)
-                                      : limbs::divide_1<false>(nullptr, x, x.size(), d);
+        const limbs::limb_t rem = limbs::remainder_1(x, x.size(), d);
         limbs::assign_trimmed(r, &rem, 1);
         return;
     }

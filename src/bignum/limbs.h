@@ -71,6 +71,10 @@ constexpr size_t limbs_for_bytes(size_t bytes) noexcept {
 // to 3 bytes ignored).
 size_t significant_words(BytesView s) noexcept;
 
+// x < y for strings of xw and yw significant words (significant_words):
+// only equal sizes compare words, from the top.
+bool words_less(BytesView x, size_t xw, BytesView y, size_t yw) noexcept;
+
 // from_bytes into caller storage of limbs_for_bytes(s.size()) limbs.
 void load_bytes(limb_t* out, BytesView s) noexcept;
 

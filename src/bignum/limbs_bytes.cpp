@@ -52,6 +52,16 @@ size_t significant_words(BytesView s) noexcept {
     return w;
 }
 
+bool words_less(BytesView x, size_t xw, BytesView y, size_t yw) noexcept {
+    if (xw != yw) return xw < yw;
+    for (size_t i = xw; i-- > 0;) {
+        const uint32_t a = load_le32(x.data() + 4 * i);
+        const uint32_t b = load_le32(y.data() + 4 * i);
+        if (a != b) return a < b;
+    }
+    return false;
+}
+
 void load_bytes(limb_t* out, BytesView s) noexcept {
     const size_t words = s.size() / 4;
     const size_t n = limbs_for_bytes(s.size());
