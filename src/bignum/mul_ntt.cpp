@@ -890,6 +890,32 @@ bool ntt_select_avx2(bool on) noexcept { return avx2_selected() = on && avx2_ava
 
 namespace {
 
+// The residues of the three primes' convolutions of a and b (b null: a
+// squared) for plan, in one block: ta, tb (not for squares), w, and the
+// residues; those of the last prime stay in ta when one convolution gives
+// them. The arrays start kSkew words apart from power-of-two distances, so
+// the streams of a pass do not all fall into the same cache sets.
+struct Convolutions {
+    std::unique_ptr<u64[]> block;
+    const u64* out[3];
+};
+
+Convolutions convolve(const Plan& plan, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+    const bool square = b == nullptr;
+    const size_t n = plan.n, cn = plan.cn;
+    constexpr size_t kSkew = 24;
+    const size_t kept = plan.h == 0 ? 2 : 3;
+    const size_t words = n + (square ? 0 : n + kSkew) + kSkew + twiddle_words(n) + kept * cn;
+    auto block = std::make_unique_for_overwrite<u64[]>(words);
+    u64* const ta = block.get();
+    u64* const tb = square ? nullptr : ta + n + kSkew;
+    u64* const w = (square ? ta + n : tb + n) + kSkew;
+    u64* const res = w + twiddle_words(n);
+    u64* const out[3] = {res, res + cn, kept == 2 ? ta : res + 2 * cn};
+    for (size_t i = 0; i < 3; ++i) residues(kPrimes[i], plan, a, an, b, bn, ta, tb, w, out[i]);
+    return {std::move(block), {out[0], out[1], out[2]}};
+}
+
 // The wrap-around plan for at least n limbs: N limbs = L coefficients of
 // `bits` bits exactly (N kLimbBits = L bits), L = 2^k or 3 2^k, the
 // shortest L whose coefficients stay within the primes' bound (a cyclic
@@ -935,48 +961,23 @@ void mul_ntt_wrap(limb_t* r, size_t rn, const limb_t* a, size_t an, const limb_t
         }
         return;
     }
-    const size_t n = plan.n;
-    // As mul_ntt: ta, tb, the twiddles and the residues of two primes (the
-    // third stays in ta); then the L coefficients summed at their offsets,
-    // whose top words beyond N limbs fold onto the bottom (B^N = 1).
-    constexpr size_t kSkew = 24;
-    const size_t words = 2 * (n + kSkew) + twiddle_words(n) + 2 * n;
-    const auto block = std::make_unique_for_overwrite<u64[]>(words);
-    u64* const ta = block.get();
-    u64* const tb = ta + n + kSkew;
-    u64* const w = tb + n + kSkew;
-    u64* const res = w + twiddle_words(n);
-    u64* const out[3] = {res, res + n, ta};
-    for (size_t i = 0; i < 3; ++i) residues(kPrimes[i], plan, a, an, b, bn, ta, tb, w, out[i]);
-    // The sum is below 2^(N kLimbBits + 185): N limbs and 256 bits.
+    // The L coefficients summed at their offsets, whose top words beyond N
+    // limbs fold onto the bottom (B^N = 1). The sum is below
+    // 2^(N kLimbBits + 185): N limbs and 256 bits.
+    const Convolutions c = convolve(plan, a, an, b, bn);
     const size_t extra = 256 / kLimbBits;
     Limbs sum(rn + extra);
-    recombine(out[0], out[1], out[2], n, plan.bits, sum.data(), rn + extra);
+    recombine(c.out[0], c.out[1], c.out[2], plan.n, plan.bits, sum.data(), rn + extra);
     limb_t carry = add(r, sum.data(), rn, sum.data() + rn, extra);
     while (carry != 0) carry = add_1(r, r, rn, carry);
 }
 
 void mul_ntt(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
     // b == nullptr squares a.
-    const bool square = b == nullptr;
-    if (square) bn = an;
+    if (b == nullptr) bn = an;
     const Plan plan = Plan::make(an, bn);
-    const size_t n = plan.n, cn = plan.cn;
-    // ta, tb (not for squares), w, and the residues of the three primes; those
-    // of the last prime stay in ta when one convolution gives them.
-    // The arrays start kSkew words apart from power-of-two distances, so
-    // the streams of a pass do not all fall into the same cache sets.
-    constexpr size_t kSkew = 24;
-    const size_t kept = plan.h == 0 ? 2 : 3;
-    const size_t words = n + (square ? 0 : n + kSkew) + kSkew + twiddle_words(n) + kept * cn;
-    const auto block = std::make_unique_for_overwrite<u64[]>(words);
-    u64* const ta = block.get();
-    u64* const tb = square ? nullptr : ta + n + kSkew;
-    u64* const w = (square ? ta + n : tb + n) + kSkew;
-    u64* const res = w + twiddle_words(n);
-    u64* const out[3] = {res, res + cn, kept == 2 ? ta : res + 2 * cn};
-    for (size_t i = 0; i < 3; ++i) residues(kPrimes[i], plan, a, an, b, bn, ta, tb, w, out[i]);
-    recombine(out[0], out[1], out[2], cn, plan.bits, r, an + bn);
+    const Convolutions c = convolve(plan, a, an, b, bn);
+    recombine(c.out[0], c.out[1], c.out[2], plan.cn, plan.bits, r, an + bn);
 }
 
 }  // namespace zelph::limbs
