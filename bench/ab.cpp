@@ -5,7 +5,7 @@
 //
 //   [TRIALS=n] zelph_ab BEFORE.so AFTER.so OP BITS [BITS2]
 //
-// OP is mul, sqr, div, mod, gcd, inv, powmod (BITS-bit base and exponent,
+// OP is mul, sqr (ZP_MUL(a, a)), div, mod, gcd, inv, powmod (BITS-bit base and exponent,
 // BITS-bit odd modulus), dec2huge or huge2dec (BITS is the number of decimal
 // digits there). BITS2 is the second operand's size (divisor, modulus of
 // inv; defaults to BITS); TRIALS in the environment sets the number of trials
