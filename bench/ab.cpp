@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     auto call = [&](int which) {
         if (which == 2) {
             if (op == "mul" || op == "sqr")
-                mpz_mul(r, a, b);
+                mpz_mul(r, a, op == "sqr" ? a : b);
             else if (op == "div")
                 mpz_tdiv_qr(q, r, a, b);
             else if (op == "mod")
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
         }
         const Library& l = lib[which];
         if (op == "mul" || op == "sqr")
-            l.mul(&ra, &rb, &rr);
+            l.mul(&ra, op == "sqr" ? &ra : &rb, &rr);
         else if (op == "div")
             l.div(&ra, &rb, &rq, &rr);
         else if (op == "mod")
