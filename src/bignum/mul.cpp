@@ -506,8 +506,39 @@ void sqr(limb_t* r, const limb_t* a, size_t n) {
 
 namespace {
 
+using limbs::kWordsPerLimb;
+using limbs::limb_t;
+
 // The longest operand, in limbs, of z_Mul's schoolbook path.
 constexpr size_t kQuickLimbs = 48;
+
+// The significant words of s (limbs::significant_words), the common case of
+// a nonzero top word without the call.
+size_t top_words(BytesView s) noexcept {
+    const size_t w = s.size() / 4;
+    if (w != 0 && load_le32(s.data() + 4 * (w - 1)) != 0) [[likely]]
+        return w;
+    return limbs::significant_words(s);
+}
+
+// Whether the first w words of s (its significant words) can be read in
+// place as limbs: on little-endian machines the bytes are the limbs, when
+// the storage is aligned for them and the top limb is whole, its last word
+// being one of s's words (a zero word above the significant ones, when w is
+// odd with 64-bit limbs) rather than trailing bytes or beyond the end.
+bool operand_in_place(BytesView s, size_t w) noexcept {
+    return std::endian::native == std::endian::little &&
+           reinterpret_cast<uintptr_t>(s.data()) % alignof(limb_t) == 0 &&
+           (w % kWordsPerLimb == 0 || s.size() >= 4 * (w + 1));
+}
+
+// The significant words (w) of s as limbs: s itself where operand_in_place
+// allows, else a copy in `copy`.
+const limb_t* operand_limbs(BytesView s, size_t w, limb_t* copy) noexcept {
+    if (operand_in_place(s, w)) return reinterpret_cast<const limb_t*>(s.data());
+    limbs::load_bytes(copy, s.substr(0, 4 * w));
+    return copy;
+}
 
 // Whether s's storage overlaps the bytes of v.
 bool overlaps(const Bytes& s, BytesView v) noexcept {
@@ -522,80 +553,119 @@ bool overlaps(const Bytes& s, BytesView v) noexcept {
 // (not the short-string buffer inside the object), suitably aligned, and
 // holds neither operand.
 bool product_in_place(const Bytes& r, size_t pn, size_t words, BytesView a, BytesView b) noexcept {
-    using limbs::limb_t;
     const size_t bytes = sizeof(limb_t) * pn;
     return std::endian::native == std::endian::little && bytes > 15 && r.capacity() >= bytes &&
            r.capacity() / 2 <= 4 * words && reinterpret_cast<uintptr_t>(r.data()) % alignof(limb_t) == 0 &&
            !overlaps(r, a) && !overlaps(r, b);
 }
 
+// The operands of a product: their significant words and limbs, and whether
+// they hold one value.
+struct Factors {
+    BytesView a, b;
+    size_t xw, yw, xn, yn;
+    bool square;
+};
+
+// r's storage as the pn limbs of the product of f (see product_in_place), or
+// null where r cannot take it.
+limb_t* product_room(Bytes& r, const Factors& f) noexcept {
+    const size_t pn = f.xn + f.yn;
+    if (!product_in_place(r, pn, f.xw + f.yw - 1, f.a, f.b)) return nullptr;
+    r.resize(sizeof(limb_t) * pn);  // within the capacity: no allocation
+    return reinterpret_cast<limb_t*>(r.data());
+}
+
+// r := the trimmed product of f, computed in r's storage by product_room.
+// Of significant top words, the product has xw + yw - 1 or xw + yw words:
+// one word tells. It is read as part of the limb the kernel stored, so the
+// load forwards from that store.
+void trim_in_place(Bytes& r, const Factors& f) noexcept {
+    const size_t top = f.xw + f.yw - 1;
+    limb_t limb;
+    std::memcpy(&limb, r.data() + sizeof(limb_t) * (top / kWordsPerLimb), sizeof(limb));
+    const auto word = static_cast<uint32_t>(limb >> (32 * (top % kWordsPerLimb)));
+    r.resize(4 * (word != 0 ? top + 1 : top));
+}
+
+// The schoolbook sizes (1024-bit operands among them): the schoolbook
+// kernels at once, as the size dispatch would choose them, without scratch.
+void mul_quick(const Factors& f, Bytes& r) {
+    using namespace limbs;
+    limb_t x_room[kQuickLimbs], y_room[kQuickLimbs], local[2 * kQuickLimbs];
+    const limb_t* const x = operand_limbs(f.a, f.xw, x_room);
+    const limb_t* const y = f.square ? x : operand_limbs(f.b, f.yw, y_room);
+    const size_t xn = f.xn, yn = f.yn;
+    limb_t* const in_place = product_room(r, f);
+    limb_t* const p = in_place != nullptr ? in_place : local;
+    if (f.square)
+        xn < kSqrBasecaseThreshold ? mul_basecase(p, x, xn, x, xn) : sqr_basecase(p, x, xn);
+    else
+        xn >= yn ? mul_basecase(p, x, xn, y, yn) : mul_basecase(p, y, yn, x, xn);
+    if (in_place != nullptr)
+        trim_in_place(r, f);
+    else
+        assign_trimmed(r, p, xn + yn);  // the sources are read: it may be their register
+}
+
+// The larger sizes: one block holds what is not read or computed in place
+// (the operands' copies, the product) and the scratch. The transform
+// allocates storage of its own and may fail for want of it after r would
+// have been changed: its product is never in r.
+void mul_long(const Factors& f, Bytes& r) {
+    using namespace limbs;
+    const size_t xn = f.xn, yn = f.yn, pn = xn + yn;
+    const bool huge = f.square ? xn >= kSqrNttThreshold : std::min(xn, yn) >= kMulNttThreshold;
+    const size_t scratch = huge ? 0 : f.square ? sqr_scratch_limbs(xn) : mul_scratch_limbs(xn, yn);
+    const bool x_copy = !operand_in_place(f.a, f.xw);
+    const bool y_copy = !f.square && !operand_in_place(f.b, f.yw);
+    const bool in_place = !huge && product_in_place(r, pn, f.xw + f.yw - 1, f.a, f.b);
+    LimbBlock block((x_copy ? xn : 0) + (y_copy ? yn : 0) + (in_place ? 0 : pn) + scratch);
+    limb_t* const x_room = block.get();
+    limb_t* const y_room = x_room + (x_copy ? xn : 0);
+    limb_t* const s = y_room + (y_copy ? yn : 0);
+    const limb_t* const x = operand_limbs(f.a, f.xw, x_room);
+    const limb_t* const y = f.square ? x : operand_limbs(f.b, f.yw, y_room);
+    limb_t* const p = in_place ? product_room(r, f) : s + scratch;
+    if (huge)
+        f.square ? sqr(p, x, xn) : mul(p, x, xn, y, yn);
+    else if (f.square)
+        sqr(p, x, xn, s);
+    else
+        mul(p, x, xn, y, yn, s);
+    if (in_place)
+        trim_in_place(r, f);
+    else
+        assign_trimmed(r, p, pn);
+}
+
 }  // namespace
 
 void z_Mul(BytesView a, BytesView b, Bytes& r) {
     using namespace limbs;
-    // The significant words of both operands, read straight into one block
-    // with the product and the scratch of exactly these sizes. Equal values
-    // are squared, whether they come from one register or from two (the long
-    // products run on copies of the registers): the comparison stops at the
-    // first differing byte, and the square costs about two thirds of the
-    // product.
-    const size_t xw = significant_words(a);
-    const size_t yw = a.data() == b.data() && a.size() == b.size() ? xw : significant_words(b);
-    const bool square =
-        xw == yw && xw != 0 &&
-        (a.data() == b.data() || (load_le32(a.data() + 4 * (xw - 1)) == load_le32(b.data() + 4 * (xw - 1)) &&
-                                  std::memcmp(a.data(), b.data(), 4 * xw) == 0));
+    // Equal values are squared, whether they come from one register or from
+    // two (the long products run on copies of the registers): the comparison
+    // stops at the first differing byte, and the square costs about two
+    // thirds of the product.
+    const bool one_operand = a.data() == b.data() && a.size() == b.size();
+    const size_t xw = top_words(a);
+    const size_t yw = one_operand ? xw : top_words(b);
     if (xw == 0 || yw == 0) {
         r = one_limb(0);
         return;
     }
-    const size_t xn = (xw + kWordsPerLimb - 1) / kWordsPerLimb;
-    const size_t yn = (yw + kWordsPerLimb - 1) / kWordsPerLimb;
-    if (xn <= kQuickLimbs && yn <= kQuickLimbs && std::min(xn, yn) < kMulKaratsubaThreshold &&
-        (!square || xn < kSqrKaratsubaThreshold)) {
-        // The schoolbook sizes (1024-bit operands among them): the schoolbook
-        // kernels at once, as the size dispatch would choose them, on a small
-        // block without scratch.
-        limb_t x[kQuickLimbs], y[kQuickLimbs], local[2 * kQuickLimbs];
-        load_bytes(x, a.substr(0, 4 * xw));
-        if (!square) load_bytes(y, b.substr(0, 4 * yw));
-        // The product is computed in r's own storage where its limbs are the
-        // register's bytes and r can keep them (see product_in_place): no copy.
-        const size_t pn = xn + yn;
-        const bool in_place = product_in_place(r, pn, xw + yw - 1, a, b);
-        if (in_place) r.resize(sizeof(limb_t) * pn);  // within the capacity: no allocation
-        limb_t* const p = in_place ? reinterpret_cast<limb_t*>(r.data()) : local;
-        if (square) {
-            xn < kSqrBasecaseThreshold ? mul_basecase(p, x, xn, x, xn) : sqr_basecase(p, x, xn);
-        } else {
-            xn >= yn ? mul_basecase(p, x, xn, y, yn) : mul_basecase(p, y, yn, x, xn);
-        }
-        if (in_place)
-            r.resize(trimmed_bytes(p, pn));
-        else
-            assign_trimmed(r, p, pn);
-        return;
-    }
-    const size_t operands = square ? xn : xn + yn;
-    // The transform allocates its own storage: no scratch here.
-    const bool huge = square ? xn >= kSqrNttThreshold : std::min(xn, yn) >= kMulNttThreshold;
-    const size_t scratch = huge ? 0 : square ? sqr_scratch_limbs(xn) : mul_scratch_limbs(xn, yn);
-    LimbBlock block(operands + xn + yn + scratch);
-    limb_t* const x = block.get();
-    limb_t* const y = square ? x : x + xn;
-    limb_t* const p = x + operands;
-    limb_t* const s = p + xn + yn;
-    load_bytes(x, a.substr(0, 4 * xw));
-    if (!square) load_bytes(y, b.substr(0, 4 * yw));
-    if (huge) {
-        square ? sqr(p, x, xn) : mul(p, x, xn, y, yn);
-    } else if (square) {
-        sqr(p, x, xn, s);
-    } else {
-        mul(p, x, xn, y, yn, s);
-    }
-    // The sources are read: the product may go into their register.
-    assign_trimmed(r, p, xn + yn);
+    const bool square =
+        one_operand ||
+        (xw == yw && load_le32(a.data() + 4 * (xw - 1)) == load_le32(b.data() + 4 * (xw - 1)) &&
+         std::memcmp(a.data(), b.data(), 4 * xw) == 0);
+    const Factors f{
+        a,     b, xw, yw, (xw + kWordsPerLimb - 1) / kWordsPerLimb, (yw + kWordsPerLimb - 1) / kWordsPerLimb,
+        square};
+    if (f.xn <= kQuickLimbs && f.yn <= kQuickLimbs && std::min(f.xn, f.yn) < kMulKaratsubaThreshold &&
+        (!square || f.xn < kSqrKaratsubaThreshold))
+        mul_quick(f, r);
+    else
+        mul_long(f, r);
 }
 
 }  // namespace zelph

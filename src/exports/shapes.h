@@ -75,8 +75,12 @@ int32_t on_copies(F&& f, const P*... p) {
         // Every index checked before any copy; the registers looked up once
         // while the lock is held.
         const std::array<int32_t, N> idx{arg(p)...};
+        RegisterFile& file = state().registers;
         std::array<Bytes*, N> at;
-        for (size_t i = 0; i < N; ++i) at[i] = &reg_at(idx[i]);
+        for (size_t i = 0; i < N; ++i) {
+            at[i] = file.find(idx[i]);
+            if (at[i] == nullptr) throw BadArgument{};
+        }
         if constexpr (KeepLockUpTo > 0) {
             size_t total = 0;
             for (size_t i = 0; i < In; ++i) total += at[i]->size();

@@ -211,28 +211,54 @@ TEST(Mul, ProductsAgainstGmpWithExactBytes) {
 
 TEST(Mul, OddAndEvenRegisterLimbCountsAtBoundaries) {
     // Register limb counts straddle the machine-limb boundaries: with 64-bit
-    // machine limbs an odd count leaves half a machine limb empty.
+    // machine limbs an odd count leaves half a machine limb empty. The
+    // operands' bytes are read in place as machine limbs where they lie
+    // aligned and their top machine limb is whole, and copied otherwise: each
+    // operand also lies at an odd address, or with a zero limb above it
+    // (which fills an odd count's half limb), with ragged bytes after that.
+    struct Layout {
+        size_t offset;  // from an allocation's aligned start
+        Bytes above;
+    };
+    const Layout layouts[] = {
+        {0, ""}, {0, Bytes(4, '\0')}, {0, Bytes("\0\0\0\0\x05", 5)},
+        {3, ""}, {4, Bytes(4, '\0')}, {1, "\x09"},
+    };
+    const auto laid_out = [](Bytes& storage, const Bytes& v, const Layout& l) {
+        storage = Bytes(l.offset, '\x77') + v + l.above;
+        return BytesView(storage).substr(l.offset);
+    };
     OperandSource src(test_seed());
+    size_t k = 0;
     for (const size_t t : boundary_sizes()) {
         for (const size_t words : {kWordsPerLimb * t - 1, kWordsPerLimb * t, kWordsPerLimb * t + 1}) {
             if (words == 0) continue;
-            const Bytes a = src.operand(words);
-            const Bytes b = src.operand(words - src.below(std::min<size_t>(words, 3)));
+            Bytes sa, sb;
+            const Layout& la = layouts[k++ % std::size(layouts)];
+            const BytesView a = laid_out(sa, src.operand(words), la);
+            const BytesView b = laid_out(sb, src.operand(words - src.below(std::min<size_t>(words, 3))),
+                                         layouts[(k + src.below(3)) % std::size(layouts)]);
             Bytes r;
             z_Mul(a, b, r);
-            ASSERT_EQ(r, product_of(a, b)) << words;
+            ASSERT_EQ(r, product_of(a, b)) << words << " words, a at offset " << la.offset;
             z_Mul(a, a, r);
-            ASSERT_EQ(r, product_of(a, a)) << words;
+            ASSERT_EQ(r, product_of(a, a)) << words << " words, a at offset " << la.offset;
         }
     }
 }
 
-// Products of the schoolbook sizes are computed in the destination's own
+// Products below the transform's sizes are computed in the destination's own
 // storage when it has the room: whatever the destination held and however
 // much storage it has, the result is the trimmed product and nothing else.
 TEST(Mul, DestinationStorageOfEveryKind) {
     OperandSource src(test_seed());
-    for (size_t words = 1; words <= 2 * 48 + 2; ++words) {
+    // Every size of the schoolbook path, then Karatsuba and Toom sizes, whose
+    // products are computed in the destination's storage too.
+    std::vector<size_t> sizes;
+    for (size_t words = 1; words <= 2 * 48 + 2; ++words) sizes.push_back(words);
+    for (const size_t limbs : {kMulToom3Threshold - 1, kMulToom3Threshold, kMulToom4Threshold + 1})
+        sizes.push_back(kWordsPerLimb * limbs - 1);
+    for (const size_t words : sizes) {
         const Bytes a = src.operand(words);
         const Bytes b = src.operand(words - src.below(std::min<size_t>(words, 4)));
         for (const bool square : {false, true}) {
