@@ -26,7 +26,9 @@
 
 #include "bignum/bignum.h"
 #include "bignum/kernels_engine.h"
+#include "bignum/kernels_select.h"
 #include "bignum/limbs.h"
+#include "bignum/mul_fixed_x86.h"
 #include "bignum/tuning.h"
 #include "frame/bytes.h"
 
@@ -567,12 +569,14 @@ struct Factors {
     bool square;
 };
 
-// r's storage as the pn limbs of the product of f (see product_in_place), or
-// null where r cannot take it.
-limb_t* product_room(Bytes& r, const Factors& f) noexcept {
-    const size_t pn = f.xn + f.yn;
-    if (!product_in_place(r, pn, f.xw + f.yw - 1, f.a, f.b)) return nullptr;
-    r.resize(sizeof(limb_t) * pn);  // within the capacity: no allocation
+// Whether r's storage can take the product of f (product_in_place).
+[[gnu::always_inline]] inline bool product_fits(const Bytes& r, const Factors& f) noexcept {
+    return product_in_place(r, f.xn + f.yn, f.xw + f.yw - 1, f.a, f.b);
+}
+
+// r's storage as the limbs of the product of f, where product_fits.
+[[gnu::always_inline]] inline limb_t* product_room(Bytes& r, const Factors& f) noexcept {
+    r.resize(sizeof(limb_t) * (f.xn + f.yn));  // within the capacity: no allocation
     return reinterpret_cast<limb_t*>(r.data());
 }
 
@@ -580,7 +584,7 @@ limb_t* product_room(Bytes& r, const Factors& f) noexcept {
 // Of significant top words, the product has xw + yw - 1 or xw + yw words:
 // one word tells. It is read as part of the limb the kernel stored, so the
 // load forwards from that store.
-void trim_in_place(Bytes& r, const Factors& f) noexcept {
+[[gnu::always_inline]] inline void trim_in_place(Bytes& r, const Factors& f) noexcept {
     const size_t top = f.xw + f.yw - 1;
     limb_t limb;
     std::memcpy(&limb, r.data() + sizeof(limb_t) * (top / kWordsPerLimb), sizeof(limb));
@@ -588,38 +592,54 @@ void trim_in_place(Bytes& r, const Factors& f) noexcept {
     r.resize(4 * (word != 0 ? top + 1 : top));
 }
 
-// The schoolbook sizes (1024-bit operands among them): the schoolbook
-// kernels at once, as the size dispatch would choose them, without scratch.
-void mul_quick(const Factors& f, Bytes& r) {
+// p := x * y (square: x^2) on the schoolbook kernels, as mul_basecase and
+// sqr_basecase choose them; the fixed-size kernels of 8 to 32 limbs are
+// called directly where the engine in use runs them.
+[[gnu::always_inline]] inline void schoolbook(limb_t* p, const limb_t* x, size_t xn, const limb_t* y,
+                                              size_t yn, bool square) noexcept {
     using namespace limbs;
-    limb_t x_room[kQuickLimbs], y_room[kQuickLimbs], local[2 * kQuickLimbs];
-    const limb_t* const x = operand_limbs(f.a, f.xw, x_room);
-    const limb_t* const y = f.square ? x : operand_limbs(f.b, f.yw, y_room);
-    const size_t xn = f.xn, yn = f.yn;
-    limb_t* const in_place = product_room(r, f);
-    limb_t* const p = in_place != nullptr ? in_place : local;
-    if (f.square)
+#ifdef ZELPH_KERNELS_X86_64
+    if (xn == yn && xn >= 8 && current_engine() == Engine::x86_64_adx) {
+        if (square) {
+            if (const x86::FixedSqr kernel = x86::fixed_sqr(xn)) return kernel(p, x);
+        } else {
+            if (const x86::FixedMul kernel = x86::fixed_mul(xn)) return kernel(p, x, y);
+        }
+    }
+#endif
+    if (square)
         xn < kSqrBasecaseThreshold ? mul_basecase(p, x, xn, x, xn) : sqr_basecase(p, x, xn);
     else
         xn >= yn ? mul_basecase(p, x, xn, y, yn) : mul_basecase(p, y, yn, x, xn);
-    if (in_place != nullptr)
+}
+
+// The schoolbook sizes (1024-bit operands among them): the schoolbook
+// kernels at once, as the size dispatch would choose them, without scratch.
+[[gnu::always_inline]] inline void mul_quick(const Factors& f, Bytes& r) {
+    limb_t x_room[kQuickLimbs], y_room[kQuickLimbs], local[2 * kQuickLimbs];
+    const limb_t* const x = operand_limbs(f.a, f.xw, x_room);
+    const limb_t* const y = f.square ? x : operand_limbs(f.b, f.yw, y_room);
+    const bool in_place = product_fits(r, f);
+    limb_t* const p = in_place ? product_room(r, f) : local;
+    schoolbook(p, x, f.xn, y, f.yn, f.square);
+    if (in_place)
         trim_in_place(r, f);
     else
-        assign_trimmed(r, p, xn + yn);  // the sources are read: it may be their register
+        limbs::assign_trimmed(r, p, f.xn + f.yn);  // the sources are read: it may be their register
 }
 
 // The larger sizes: one block holds what is not read or computed in place
 // (the operands' copies, the product) and the scratch. The transform
 // allocates storage of its own and may fail for want of it after r would
 // have been changed: its product is never in r.
-void mul_long(const Factors& f, Bytes& r) {
+[[gnu::noinline]] void mul_long(const Factors& f, Bytes& r) {
     using namespace limbs;
     const size_t xn = f.xn, yn = f.yn, pn = xn + yn;
     const bool huge = f.square ? xn >= kSqrNttThreshold : std::min(xn, yn) >= kMulNttThreshold;
     const size_t scratch = huge ? 0 : f.square ? sqr_scratch_limbs(xn) : mul_scratch_limbs(xn, yn);
     const bool x_copy = !operand_in_place(f.a, f.xw);
     const bool y_copy = !f.square && !operand_in_place(f.b, f.yw);
-    const bool in_place = !huge && product_in_place(r, pn, f.xw + f.yw - 1, f.a, f.b);
+    const bool in_place = !huge && product_fits(r, f);
     LimbBlock block((x_copy ? xn : 0) + (y_copy ? yn : 0) + (in_place ? 0 : pn) + scratch);
     limb_t* const x_room = block.get();
     limb_t* const y_room = x_room + (x_copy ? xn : 0);

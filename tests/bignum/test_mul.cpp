@@ -216,6 +216,8 @@ TEST(Mul, OddAndEvenRegisterLimbCountsAtBoundaries) {
     // aligned and their top machine limb is whole, and copied otherwise: each
     // operand also lies at an odd address, or with a zero limb above it
     // (which fills an odd count's half limb), with ragged bytes after that.
+    // The fixed-size schoolbook kernels are called directly where the engine
+    // in use has them; a quarter of the products run on the portable loops.
     struct Layout {
         size_t offset;  // from an allocation's aligned start
         Bytes above;
@@ -233,6 +235,7 @@ TEST(Mul, OddAndEvenRegisterLimbCountsAtBoundaries) {
     for (const size_t t : boundary_sizes()) {
         for (const size_t words : {kWordsPerLimb * t - 1, kWordsPerLimb * t, kWordsPerLimb * t + 1}) {
             if (words == 0) continue;
+            select_product_loops(k % 4 != 3);  // the portable loops too
             Bytes sa, sb;
             const Layout& la = layouts[k++ % std::size(layouts)];
             const BytesView a = laid_out(sa, src.operand(words), la);
