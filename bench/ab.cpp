@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -131,43 +132,79 @@ int main(int argc, char** argv) {
         if (op == "huge2dec") l.dec2huge(&ra, &ra);
     }
 
+    // The operation resolved once: comparing op's text in every timed call
+    // would add string comparisons (memcmp) to every row alike.
+    enum class Op { mul, sqr, div, mod, gcd, inv, powmod, dec2huge, huge2dec };
+    const char* const names[] = {"mul", "sqr", "div", "mod", "gcd", "inv", "powmod", "dec2huge", "huge2dec"};
+    const auto found = std::find(std::begin(names), std::end(names), op);
+    if (found == std::end(names)) {
+        std::fprintf(stderr, "unknown operation %s\n", op.c_str());
+        return 2;
+    }
+    const auto kind = static_cast<Op>(found - std::begin(names));
     auto call = [&](int which) {
         if (which == 2) {
-            if (op == "mul" || op == "sqr")
-                mpz_mul(r, a, op == "sqr" ? a : b);
-            else if (op == "div")
-                mpz_tdiv_qr(q, r, a, b);
-            else if (op == "mod")
-                mpz_tdiv_r(r, a, b);
-            else if (op == "gcd")
-                mpz_gcd(r, a, b);
-            else if (op == "inv")
-                mpz_invert(r, a, b);
-            else if (op == "powmod")
-                mpz_powm(r, a, b, m);
-            else if (op == "dec2huge")
-                mpz_set_str(r, x.c_str(), 10);
-            else
-                mpz_get_str(text.data(), 10, a);
+            switch (kind) {
+                case Op::mul:
+                    mpz_mul(r, a, b);
+                    break;
+                case Op::sqr:
+                    mpz_mul(r, a, a);
+                    break;
+                case Op::div:
+                    mpz_tdiv_qr(q, r, a, b);
+                    break;
+                case Op::mod:
+                    mpz_tdiv_r(r, a, b);
+                    break;
+                case Op::gcd:
+                    mpz_gcd(r, a, b);
+                    break;
+                case Op::inv:
+                    mpz_invert(r, a, b);
+                    break;
+                case Op::powmod:
+                    mpz_powm(r, a, b, m);
+                    break;
+                case Op::dec2huge:
+                    mpz_set_str(r, x.c_str(), 10);
+                    break;
+                case Op::huge2dec:
+                    mpz_get_str(text.data(), 10, a);
+                    break;
+            }
             return;
         }
         const Library& l = lib[which];
-        if (op == "mul" || op == "sqr")
-            l.mul(&ra, op == "sqr" ? &ra : &rb, &rr);
-        else if (op == "div")
-            l.div(&ra, &rb, &rq, &rr);
-        else if (op == "mod")
-            l.mod(&ra, &rb, &rr);
-        else if (op == "gcd")
-            l.gcd(&ra, &rb, &rr);
-        else if (op == "inv")
-            l.inv(&ra, &rb, &rr);
-        else if (op == "powmod")
-            l.powmod(&ra, &rb, &rm, &rr);
-        else if (op == "dec2huge")
-            l.dec2huge(&ra, &rr);
-        else
-            l.huge2dec(&ra, &rr);
+        switch (kind) {
+            case Op::mul:
+                l.mul(&ra, &rb, &rr);
+                break;
+            case Op::sqr:
+                l.mul(&ra, &ra, &rr);
+                break;
+            case Op::div:
+                l.div(&ra, &rb, &rq, &rr);
+                break;
+            case Op::mod:
+                l.mod(&ra, &rb, &rr);
+                break;
+            case Op::gcd:
+                l.gcd(&ra, &rb, &rr);
+                break;
+            case Op::inv:
+                l.inv(&ra, &rb, &rr);
+                break;
+            case Op::powmod:
+                l.powmod(&ra, &rb, &rm, &rr);
+                break;
+            case Op::dec2huge:
+                l.dec2huge(&ra, &rr);
+                break;
+            case Op::huge2dec:
+                l.huge2dec(&ra, &rr);
+                break;
+        }
     };
 
     // Calls per trial: enough for about a millisecond each.

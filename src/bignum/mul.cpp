@@ -678,14 +678,14 @@ void z_Mul(BytesView a, BytesView b, Bytes& r) {
         one_operand ||
         (xw == yw && load_le32(a.data() + 4 * (xw - 1)) == load_le32(b.data() + 4 * (xw - 1)) &&
          std::memcmp(a.data(), b.data(), 4 * xw) == 0);
-    const Factors f{
-        a,     b, xw, yw, (xw + kWordsPerLimb - 1) / kWordsPerLimb, (yw + kWordsPerLimb - 1) / kWordsPerLimb,
-        square};
-    if (f.xn <= kQuickLimbs && f.yn <= kQuickLimbs && std::min(f.xn, f.yn) < kMulKaratsubaThreshold &&
-        (!square || f.xn < kSqrKaratsubaThreshold))
-        mul_quick(f, r);
+    const size_t xn = (xw + kWordsPerLimb - 1) / kWordsPerLimb;
+    const size_t yn = (yw + kWordsPerLimb - 1) / kWordsPerLimb;
+    // (Factors made in each branch: the quick one keeps them in registers.)
+    if (xn <= kQuickLimbs && yn <= kQuickLimbs && std::min(xn, yn) < kMulKaratsubaThreshold &&
+        (!square || xn < kSqrKaratsubaThreshold))
+        mul_quick(Factors{a, b, xw, yw, xn, yn, square}, r);
     else
-        mul_long(f, r);
+        mul_long(Factors{a, b, xw, yw, xn, yn, square}, r);
 }
 
 }  // namespace zelph
