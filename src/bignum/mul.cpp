@@ -680,7 +680,6 @@ void z_Mul(BytesView a, BytesView b, Bytes& r) {
          std::memcmp(a.data(), b.data(), 4 * xw) == 0);
     const size_t xn = (xw + kWordsPerLimb - 1) / kWordsPerLimb;
     const size_t yn = (yw + kWordsPerLimb - 1) / kWordsPerLimb;
-    // (Factors made in each branch: the quick one keeps them in registers.)
     if (xn <= kQuickLimbs && yn <= kQuickLimbs && std::min(xn, yn) < kMulKaratsubaThreshold &&
         (!square || xn < kSqrKaratsubaThreshold))
         mul_quick(Factors{a, b, xw, yw, xn, yn, square}, r);
