@@ -360,6 +360,22 @@ bool overlaps(const Bytes& s, BytesView v) noexcept {
     return before(v.data(), s.data() + s.capacity()) && before(s.data(), v.data() + v.size());
 }
 
+// Whether a quotient of qn limbs (at least `words` 32-bit words once
+// trimmed) can be computed in q's own storage, the limbs being the
+// register's bytes there (as z_Mul's products are), with no commit that
+// could still fail after q is written: on little-endian machines, q has the
+// room (no more than twice the trimmed quotient, its own aligned storage),
+// shares no bytes with `read`, what the division still reads while it
+// writes the quotient, and the remainder (rn limbs) can always go into r's
+// storage, or q is r.
+bool quotient_in_place(const Bytes& q, const Bytes& r, size_t qn, size_t words, size_t rn,
+                       BytesView read) noexcept {
+    const size_t bytes = sizeof(limbs::limb_t) * qn;
+    return std::endian::native == std::endian::little && bytes > 15 && q.capacity() >= bytes &&
+           q.capacity() / 2 <= 4 * words && limb_aligned(q.data()) && !overlaps(q, read) &&
+           (&q == &r || r.capacity() >= sizeof(limbs::limb_t) * rn);
+}
+
 // A division of register operands x >= y (y of at least two limbs) in one
 // block: the working copy of the dividend (read straight from the bytes,
 // where the remainder is left), the divisor's, the quotient and the scratch
@@ -392,19 +408,11 @@ public:
         }
     }
 
-    // Whether the quotient can be computed in q's own storage, the limbs
-    // being the register's bytes there (as z_Mul's products are), without a
-    // commit that could still fail after q is written: on little-endian
-    // machines, q has the room (no more than twice the trimmed quotient of
-    // at least `words` words, its own aligned storage), it holds no divisor
-    // read in place, the division allocates nothing (no product of Toom-4
-    // size), and the remainder can always go into r's storage (or q is r).
+    // quotient_in_place for this division, which allocates nothing below
+    // the products of Toom-4 size and reads a divisor in place throughout.
     bool quotient_fits(const Bytes& q, const Bytes& r, size_t words) const noexcept {
-        const size_t bytes = sizeof(limbs::limb_t) * qn;
-        return std::endian::native == std::endian::little && bytes > 15 && q.capacity() >= bytes &&
-               q.capacity() / 2 <= 4 * words && limb_aligned(q.data()) &&
-               !(divisor_in_place_ && overlaps(q, y_)) && yn < limbs::kMulToom4Threshold &&
-               (&q == &r || r.capacity() >= sizeof(limbs::limb_t) * yn);
+        return yn < limbs::kMulToom4Threshold &&
+               quotient_in_place(q, r, qn, words, yn, divisor_in_place_ ? y_ : BytesView());
     }
 
     limbs::limb_t* quotient() noexcept { return block_.get(); }
@@ -452,7 +460,7 @@ void commit_division(Bytes& q, Bytes& r, const limbs::limb_t* quo, size_t qn, co
 }
 
 // The division's results where the quotient was computed in q's storage
-// (RegisterDivision::quotient_fits): the remainder into r, then q trimmed.
+// (quotient_in_place): the remainder into r, then q trimmed.
 // The remainder takes a string of its own where r's storage is more than
 // twice its size, as everywhere; should that allocation fail, it stays in
 // r's storage, which holds it, so the call still succeeds with both
@@ -488,8 +496,15 @@ void z_DivMod(BytesView a, BytesView b, Bytes& q, Bytes& r) {
         // By one limb: straight from the dividend's bytes, no working copy.
         const limbs::WordLimbs x(a, xw);
         const size_t xn = x.size();
-        limbs::LimbBlock quo(xn);
         const limbs::Divisor1 d(limbs::WordLimbs(b, yw).top());
+        if (quotient_in_place(q, r, xn, std::max<size_t>(xw - yw, 1), 1, a)) {
+            q.resize(sizeof(limbs::limb_t) * xn);  // within the capacity: no allocation
+            const limbs::limb_t rem =
+                limbs::divide_1<true>(reinterpret_cast<limbs::limb_t*>(q.data()), x, xn, d);
+            commit_in_place(q, r, xn, &rem, 1);
+            return;
+        }
+        limbs::LimbBlock quo(xn);
         const limbs::limb_t rem = limbs::divide_1<true>(quo.get(), x, xn, d);
         commit_division(q, r, quo.get(), xn, &rem, 1);
         return;

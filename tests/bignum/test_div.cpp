@@ -451,10 +451,11 @@ TEST(Div, ExportsIntoRegistersThatHoldStorage) {
     // of the result's size in percent (below, equal, within twice, beyond,
     // and the two apart). Operands up to 2 KiB in all divide in the registers
     // under the lock, larger ones on copies: {400, 200} and {520, 3} take the
-    // second path. {48, 32}: a quotient short enough for the divisor's
-    // register.
-    const size_t shapes[][2] = {{64, 32}, {128, 64}, {130, 17},  {40, 3}, {300, 150},
-                                {33, 1},  {48, 32},  {400, 200}, {520, 3}};
+    // second path. {33, 1} and {64, 2}: divisors of one machine limb (the
+    // dividend read from its register throughout). {48, 32}: a quotient short
+    // enough for the divisor's register.
+    const size_t shapes[][2] = {{64, 32}, {128, 64}, {130, 17}, {40, 3},    {300, 150},
+                                {33, 1},  {64, 2},   {48, 32},  {400, 200}, {520, 3}};
     const size_t stale[][2] = {{50, 50},   {100, 100}, {150, 150}, {200, 200},
                                {450, 450}, {150, 450}, {150, 50}};
     for (const auto& shape : shapes) {
