@@ -71,9 +71,22 @@ inline limb_t reciprocal_3by2(limb_t d1, limb_t d0) noexcept {
 inline limb_t div_2by1(limb_t& r, limb_t n1, limb_t n0, limb_t d, limb_t v) noexcept {
     limb_t qh, ql;
     umul(n1, v, qh, ql);
-    const dlimb_t s = ((dlimb_t(qh) << kLimbBits) | ql) + ((dlimb_t(n1 + 1) << kLimbBits) | n0);
-    qh = static_cast<limb_t>(s >> kLimbBits);
-    ql = static_cast<limb_t>(s);
+#if defined(__x86_64__) && defined(__GNUC__)
+    // <qh, ql> += <n1 + 1, n0> as one ADD and ADC: the compilers' double-limb
+    // sum takes a round trip through the stack here, on the loop's critical
+    // path.
+    if constexpr (kLimbBits == 64) {
+        __asm__("add %[n0], %[ql]\n\tadc %[n1], %[qh]"
+                : [ql] "+&r"(ql), [qh] "+r"(qh)
+                : [n0] "rm"(n0), [n1] "rm"(n1 + 1)
+                : "cc");
+    } else
+#endif
+    {
+        const dlimb_t s = ((dlimb_t(qh) << kLimbBits) | ql) + ((dlimb_t(n1 + 1) << kLimbBits) | n0);
+        qh = static_cast<limb_t>(s >> kLimbBits);
+        ql = static_cast<limb_t>(s);
+    }
     limb_t rem = n0 - qh * d;
     if (rem > ql) {
         --qh;
