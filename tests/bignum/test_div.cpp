@@ -111,10 +111,13 @@ TEST(Div, ReciprocalsAndQuotientSteps) {
         const Limbs rem{r0, r1};
         mpz_of_limbs(got, rem.data(), 2);
         ASSERT_EQ(mpz_cmp(got, rr), 0);
-        const limb_t hi = n[2] < d1 ? n[2] : d1 - 1;
+        // Every fourth round the largest numerator, <d1 - 1, B - 1>: the
+        // step's double-limb sum carries in both limbs.
+        const limb_t hi = round % 4 == 0 ? d1 - 1 : n[2] < d1 ? n[2] : d1 - 1;
+        const limb_t lo = round % 4 == 0 ? ones : n[1];
         limb_t r;
-        const limb_t q2 = limbs::div_2by1(r, hi, n[1], d1, v2);
-        const Limbs two{n[1], hi};
+        const limb_t q2 = limbs::div_2by1(r, hi, lo, d1, v2);
+        const Limbs two{lo, hi};
         mpz_of_limbs(nn, two.data(), 2);
         mpz_of_limbs(den, &d1, 1);
         mpz_tdiv_qr(qq, rr, nn, den);
