@@ -14,7 +14,11 @@
 // the remainder as stored (whole limbs) with quotient 0; otherwise both
 // results are trimmed, the remainder written first.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <new>
 
 #include "bignum/bignum.h"
 #include "bignum/divide.h"
@@ -264,13 +268,41 @@ limb_t divrem_1(limb_t* q, const limb_t* a, size_t n, limb_t d) noexcept {
     return divrem_1(q, a, n, Divisor1(d));
 }
 
+namespace {
+
+// The divide and conquer's part of divrem_scratch (out of line: the
+// divisions below its sizes only test for it).
+[[gnu::noinline]] size_t dc_scratch(size_t an, size_t bn) noexcept {
+    const size_t first = (an - bn + 1) % bn;
+    return std::max(block_product_scratch(bn, bn), first != 0 ? block_product_scratch(first, bn) : 0);
+}
+
+}  // namespace
+
 size_t divrem_scratch(size_t an, size_t bn) noexcept {
-    size_t s = an + 1 + 2 * bn;
-    if (divides_in_blocks(an, bn)) {
-        const size_t first = (an - bn + 1) % bn;
-        s += std::max(block_product_scratch(bn, bn), first != 0 ? block_product_scratch(first, bn) : 0);
+    const size_t s = an + 1 + 2 * bn;
+    return divides_in_blocks(an, bn) ? s + dc_scratch(an, bn) : s;
+}
+
+void divrem_normalised(limb_t* q, limb_t* n, size_t an, const limb_t* d, size_t bn, limb_t* tp) {
+    const limb_t v = reciprocal_3by2(d[bn - 1], d[bn - 2]);
+    const size_t qn = an - bn + 1;
+    if (!divides_in_blocks(an, bn)) {
+        div_schoolbook(q, n, an + 1, d, bn, v);
+        return;
     }
-    return s;
+    // Quotient blocks of at most bn limbs from the top; each window's top
+    // bn limbs are the previous block's remainder.
+    size_t done = qn;
+    const size_t first = qn % bn;
+    if (first != 0) {
+        div_block(q + (done - first), n + (done - first), first, d, bn, v, tp);
+        done -= first;
+    }
+    while (done > 0) {
+        div_block(q + (done - bn), n + (done - bn), bn, d, bn, v, tp);
+        done -= bn;
+    }
 }
 
 void divrem_in_place(limb_t* q, limb_t* r, limb_t* n, size_t an, limb_t* d, size_t bn, limb_t* tp) {
@@ -287,28 +319,10 @@ void divrem_in_place(limb_t* q, limb_t* r, limb_t* n, size_t an, limb_t* d, size
     } else {
         n[an] = 0;
     }
-    const limb_t v = reciprocal_3by2(d[bn - 1], d[bn - 2]);
-    const size_t qn = an - bn + 1;
-
-    if (!divides_in_blocks(an, bn)) {
-        div_schoolbook(q, n, an + 1, d, bn, v);
-    } else {
-        // Quotient blocks of at most bn limbs from the top; each window's top
-        // bn limbs are the previous block's remainder.
-        size_t done = qn;
-        const size_t first = qn % bn;
-        if (first != 0) {
-            div_block(q + (done - first), n + (done - first), first, d, bn, v, tp);
-            done -= first;
-        }
-        while (done > 0) {
-            div_block(q + (done - bn), n + (done - bn), bn, d, bn, v, tp);
-            done -= bn;
-        }
-    }
+    divrem_normalised(q, n, an, d, bn, tp);
     if (s != 0) {
         rshift(r, n, bn, s);
-    } else {
+    } else if (r != n) {
         std::memcpy(r, n, bn * sizeof(limb_t));
     }
 }
@@ -336,30 +350,83 @@ void divrem_long(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t*
 
 namespace {
 
-// A division of register operands x >= y > 0 in one block: the working
-// copies of both operands (read straight from the bytes), the quotient, the
-// remainder and the scratch of the divide and conquer.
-struct RegisterDivision {
+bool limb_aligned(const char* p) noexcept {
+    return reinterpret_cast<uintptr_t>(p) % alignof(limbs::limb_t) == 0;
+}
+
+// Whether s's storage overlaps the bytes of v.
+bool overlaps(const Bytes& s, BytesView v) noexcept {
+    const std::less<const char*> before;
+    return before(v.data(), s.data() + s.capacity()) && before(s.data(), v.data() + v.size());
+}
+
+// Whether a quotient of qn limbs (at least `words` 32-bit words once
+// trimmed) can be computed in q's own storage, the limbs being the
+// register's bytes there (as z_Mul's products are), with no commit that
+// could still fail after q is written: on little-endian machines, q has the
+// room (no more than twice the trimmed quotient, its own aligned storage),
+// shares no bytes with `read`, what the division still reads while it
+// writes the quotient, and the remainder (rn limbs) can always go into r's
+// storage, or q is r.
+bool quotient_in_place(const Bytes& q, const Bytes& r, size_t qn, size_t words, size_t rn,
+                       BytesView read) noexcept {
+    const size_t bytes = sizeof(limbs::limb_t) * qn;
+    return std::endian::native == std::endian::little && bytes > 15 && q.capacity() >= bytes &&
+           q.capacity() / 2 <= 4 * words && limb_aligned(q.data()) && !overlaps(q, read) &&
+           (&q == &r || r.capacity() >= sizeof(limbs::limb_t) * rn);
+}
+
+// A division of register operands x >= y (y of at least two limbs) in one
+// block: the working copy of the dividend (read straight from the bytes,
+// where the remainder is left), the divisor's, the quotient and the scratch
+// of the divide and conquer. A divisor that is already normalised and whose
+// bytes are whole, aligned limbs (on little-endian machines) is read where
+// it stands: the division never writes it.
+class RegisterDivision {
+public:
     RegisterDivision(BytesView x, size_t xw, BytesView y, size_t yw)
         : xn((xw + limbs::kWordsPerLimb - 1) / limbs::kWordsPerLimb),
           yn((yw + limbs::kWordsPerLimb - 1) / limbs::kWordsPerLimb),
           qn(xn - yn + 1),
-          block(qn + yn + limbs::divrem_scratch(xn, yn)) {
-        limbs::limb_t* const n = work();
-        limbs::load_bytes(n, x.substr(0, 4 * xw));
-        limbs::load_bytes(n + xn + 1, y.substr(0, 4 * yw));
-    }
-    void run() {
-        limbs::divrem_in_place(quotient(), remainder(), work(), xn, work() + xn + 1, yn,
-                               work() + xn + 1 + yn);
+          y_(y),
+          divisor_in_place_(std::endian::native == std::endian::little && yw % limbs::kWordsPerLimb == 0 &&
+                            limb_aligned(y.data()) && (load_le32(y.data() + 4 * (yw - 1)) >> 31) != 0),
+          block_(qn + limbs::divrem_scratch(xn, yn)) {
+        limbs::load_bytes(work(), x.substr(0, 4 * xw));
+        if (!divisor_in_place_) limbs::load_bytes(divisor_copy(), y.substr(0, 4 * yw));
     }
 
-    limbs::limb_t* quotient() noexcept { return block.get(); }
-    limbs::limb_t* remainder() noexcept { return block.get() + qn; }
-    limbs::limb_t* work() noexcept { return block.get() + qn + yn; }
+    // The quotient goes to q (qn limbs), the remainder to remainder().
+    void run(limbs::limb_t* q) {
+        limbs::limb_t* const tp = divisor_copy() + yn;
+        if (divisor_in_place_) {
+            work()[xn] = 0;
+            limbs::divrem_normalised(q, work(), xn, reinterpret_cast<const limbs::limb_t*>(y_.data()), yn,
+                                     tp);
+        } else {
+            limbs::divrem_in_place(q, work(), work(), xn, divisor_copy(), yn, tp);
+        }
+    }
 
-    size_t xn, yn, qn;
-    limbs::LimbBlock block;
+    // quotient_in_place for this division, which allocates nothing below
+    // the products of Toom-4 size and reads a divisor in place throughout.
+    bool quotient_fits(const Bytes& q, const Bytes& r, size_t words) const noexcept {
+        return yn < limbs::kMulToom4Threshold &&
+               quotient_in_place(q, r, qn, words, yn, divisor_in_place_ ? y_ : BytesView());
+    }
+
+    limbs::limb_t* quotient() noexcept { return block_.get(); }
+    const limbs::limb_t* remainder() noexcept { return work(); }
+
+    const size_t xn, yn, qn;
+
+private:
+    limbs::limb_t* work() noexcept { return block_.get() + qn; }
+    limbs::limb_t* divisor_copy() noexcept { return work() + xn + 1; }
+
+    BytesView y_;
+    bool divisor_in_place_;
+    limbs::LimbBlock block_;
 };
 
 // The results of a division (quotient qn limbs, remainder rn) into q and r,
@@ -373,7 +440,13 @@ void commit_division(Bytes& q, Bytes& r, const limbs::limb_t* quo, size_t qn, co
     const bool rem_in_place = one_register || limbs::fits_in_place(r, limbs::trimmed_bytes(rem, rn));
     const bool quo_in_place = limbs::fits_in_place(q, limbs::trimmed_bytes(quo, qn));
     Bytes rem_new = rem_in_place ? Bytes() : limbs::to_bytes_trimmed(rem, rn);
-    Bytes quo_new = quo_in_place ? Bytes() : limbs::to_bytes_trimmed(quo, qn);
+    // A new quotient string keeps the room of all qn limbs, so that the
+    // next division into this register computes its quotient there.
+    Bytes quo_new;
+    if (!quo_in_place) {
+        quo_new = limbs::to_bytes(quo, qn, qn * limbs::kWordsPerLimb);
+        quo_new.resize(limbs::trimmed_bytes(quo, qn));
+    }
     if (!one_register) {
         if (rem_in_place)
             limbs::store_trimmed(r, rem, rn);
@@ -384,6 +457,27 @@ void commit_division(Bytes& q, Bytes& r, const limbs::limb_t* quo, size_t qn, co
         limbs::store_trimmed(q, quo, qn);
     else
         q = std::move(quo_new);
+}
+
+// The division's results where the quotient was computed in q's storage
+// (quotient_in_place): the remainder into r, then q trimmed.
+// The remainder takes a string of its own where r's storage is more than
+// twice its size, as everywhere; should that allocation fail, it stays in
+// r's storage, which holds it, so the call still succeeds with both
+// results.
+void commit_in_place(Bytes& q, Bytes& r, size_t qn, const limbs::limb_t* rem, size_t rn) noexcept {
+    if (&q != &r) {
+        bool stored = false;
+        if (!limbs::fits_in_place(r, limbs::trimmed_bytes(rem, rn))) {
+            try {
+                r = limbs::to_bytes_trimmed(rem, rn);
+                stored = true;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!stored) limbs::store_trimmed(r, rem, rn);
+    }
+    q.resize(limbs::trimmed_bytes(reinterpret_cast<const limbs::limb_t*>(q.data()), qn));
 }
 
 }  // namespace
@@ -402,14 +496,28 @@ void z_DivMod(BytesView a, BytesView b, Bytes& q, Bytes& r) {
         // By one limb: straight from the dividend's bytes, no working copy.
         const limbs::WordLimbs x(a, xw);
         const size_t xn = x.size();
-        limbs::LimbBlock quo(xn);
         const limbs::Divisor1 d(limbs::WordLimbs(b, yw).top());
+        if (quotient_in_place(q, r, xn, std::max<size_t>(xw - yw, 1), 1, a)) {
+            q.resize(sizeof(limbs::limb_t) * xn);  // within the capacity: no allocation
+            const limbs::limb_t rem =
+                limbs::divide_1<true>(reinterpret_cast<limbs::limb_t*>(q.data()), x, xn, d);
+            commit_in_place(q, r, xn, &rem, 1);
+            return;
+        }
+        limbs::LimbBlock quo(xn);
         const limbs::limb_t rem = limbs::divide_1<true>(quo.get(), x, xn, d);
         commit_division(q, r, quo.get(), xn, &rem, 1);
         return;
     }
     RegisterDivision div(a, xw, b, yw);
-    div.run();
+    if (div.quotient_fits(q, r, std::max<size_t>(xw - yw, 1))) {
+        // Both operands are read: q may be one of their registers.
+        q.resize(sizeof(limbs::limb_t) * div.qn);  // within the capacity: no allocation
+        div.run(reinterpret_cast<limbs::limb_t*>(q.data()));
+        commit_in_place(q, r, div.qn, div.remainder(), div.yn);
+        return;
+    }
+    div.run(div.quotient());
     commit_division(q, r, div.quotient(), div.qn, div.remainder(), div.yn);
 }
 
@@ -429,7 +537,7 @@ void z_Mod(BytesView a, BytesView b, Bytes& r) {
         return;
     }
     RegisterDivision div(a, xw, b, yw);
-    div.run();
+    div.run(div.quotient());
     limbs::assign_trimmed(r, div.remainder(), div.yn);
 }
 

@@ -71,9 +71,22 @@ inline limb_t reciprocal_3by2(limb_t d1, limb_t d0) noexcept {
 inline limb_t div_2by1(limb_t& r, limb_t n1, limb_t n0, limb_t d, limb_t v) noexcept {
     limb_t qh, ql;
     umul(n1, v, qh, ql);
-    const dlimb_t s = ((dlimb_t(qh) << kLimbBits) | ql) + ((dlimb_t(n1 + 1) << kLimbBits) | n0);
-    qh = static_cast<limb_t>(s >> kLimbBits);
-    ql = static_cast<limb_t>(s);
+#if defined(__x86_64__) && defined(__GNUC__)
+    // <qh, ql> += <n1 + 1, n0> as one ADD and ADC: the compilers' double-limb
+    // sum takes a round trip through the stack here, on the loop's critical
+    // path.
+    if constexpr (kLimbBits == 64) {
+        __asm__("add %[n0], %[ql]\n\tadc %[n1], %[qh]"
+                : [ql] "+&r"(ql), [qh] "+r"(qh)
+                : [n0] "rm"(n0), [n1] "rm"(n1 + 1)
+                : "cc");
+    } else
+#endif
+    {
+        const dlimb_t s = ((dlimb_t(qh) << kLimbBits) | ql) + ((dlimb_t(n1 + 1) << kLimbBits) | n0);
+        qh = static_cast<limb_t>(s >> kLimbBits);
+        ql = static_cast<limb_t>(s);
+    }
     limb_t rem = n0 - qh * d;
     if (rem > ql) {
         --qh;
@@ -136,10 +149,16 @@ size_t divrem_scratch(size_t an, size_t bn) noexcept;
 
 // divrem on working copies: q := n div d (an - bn + 1 limbs), r := n mod d
 // (bn limbs), for n (an limbs in storage of an + 1) and d (bn >= 1 limbs,
-// top limb not zero), an >= bn; both copies are overwritten. tp: the last
+// top limb not zero), an >= bn; both copies are overwritten, r may be n. tp: the last
 // divrem_scratch(an, bn) - (an + 1 + bn) limbs of the scratch. q and r
 // overlap nothing else.
 void divrem_in_place(limb_t* q, limb_t* r, limb_t* n, size_t an, limb_t* d, size_t bn, limb_t* tp);
+
+// The core of divrem_in_place for the normalised d (bn >= 2 limbs, top bit
+// set, not written) and n shifted alike with its top limb n[an] set: the
+// quotient (an - bn + 1 limbs) to q, the remainder, still shifted, to the
+// low bn limbs of n. tp as for divrem_in_place.
+void divrem_normalised(limb_t* q, limb_t* n, size_t an, const limb_t* d, size_t bn, limb_t* tp);
 
 // The loop of div_schoolbook on a given multiply-subtract kernel (for n >= 1
 // limbs); kernels.cpp runs it on the engine's own loop.

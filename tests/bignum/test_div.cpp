@@ -111,10 +111,13 @@ TEST(Div, ReciprocalsAndQuotientSteps) {
         const Limbs rem{r0, r1};
         mpz_of_limbs(got, rem.data(), 2);
         ASSERT_EQ(mpz_cmp(got, rr), 0);
-        const limb_t hi = n[2] < d1 ? n[2] : d1 - 1;
+        // Every fourth round the largest numerator, <d1 - 1, B - 1>: the
+        // step's double-limb sum carries in both limbs.
+        const limb_t hi = round % 4 == 0 ? d1 - 1 : n[2] < d1 ? n[2] : d1 - 1;
+        const limb_t lo = round % 4 == 0 ? ones : n[1];
         limb_t r;
-        const limb_t q2 = limbs::div_2by1(r, hi, n[1], d1, v2);
-        const Limbs two{n[1], hi};
+        const limb_t q2 = limbs::div_2by1(r, hi, lo, d1, v2);
+        const Limbs two{lo, hi};
         mpz_of_limbs(nn, two.data(), 2);
         mpz_of_limbs(den, &d1, 1);
         mpz_tdiv_qr(qq, rr, nn, den);
@@ -440,53 +443,78 @@ TEST(Div, Exports) {
 // Destinations that already hold storage: the results go into it when it
 // has the room (up to twice the size), else into new strings; both with the
 // destination naming a source, and quotient and remainder in one register.
+// The quotient is computed in its register's storage where that has the
+// room of all its limbs and the remainder's register the room of the
+// divisor; a normalised divisor is read from its register's bytes, which a
+// quotient into that register must then not overwrite.
 TEST(Div, ExportsIntoRegistersThatHoldStorage) {
     OperandSource src(test_seed());
     const int32_t a = 0, b = 1, q = 2, r = 3;
     // Dividend and divisor words; the stale contents of q and r as a multiple
-    // of the result's size in percent (below, equal, within twice, beyond).
-    // Operands up to 2 KiB in all divide in the registers under the lock,
-    // larger ones on copies: {400, 200} and {520, 3} take the second path.
-    const size_t shapes[][2] = {{64, 32},   {128, 64}, {130, 17},  {40, 3},
-                                {300, 150}, {33, 1},   {400, 200}, {520, 3}};
-    const size_t stale[] = {50, 100, 150, 200, 450};
+    // of the result's size in percent (below, equal, within twice, beyond,
+    // and the two apart). Operands up to 2 KiB in all divide in the registers
+    // under the lock, larger ones on copies: {400, 200} and {520, 3} take the
+    // second path. {33, 1} and {64, 2}: divisors of one machine limb (the
+    // dividend read from its register throughout). {48, 32}: a quotient short
+    // enough for the divisor's register.
+    const size_t shapes[][2] = {{64, 32}, {128, 64}, {130, 17}, {40, 3},    {300, 150},
+                                {33, 1},  {64, 2},   {48, 32},  {400, 200}, {520, 3}};
+    const size_t stale[][2] = {{50, 50},   {100, 100}, {150, 150}, {200, 200},
+                               {450, 450}, {150, 450}, {150, 50}};
     for (const auto& shape : shapes) {
-        for (const size_t pct : stale) {
-            Bytes x = src.operand(shape[0]), y = src.operand(shape[1]);
-            x.resize(4 * shape[0]);
-            y.resize(4 * shape[1]);
-            x[4 * shape[0] - 1] |= 0x40;  // x > y, the divisor not zero
-            y[4 * shape[1] - 1] |= 0x01;
-            Mpz mx, my, mq, mr;
-            mpz_of(mx, x);
-            mpz_of(my, y);
-            mpz_tdiv_qr(mq, mr, mx, my);
-            const Bytes wq = trimmed_bytes_of(mq), wr = trimmed_bytes_of(mr);
-            const auto stale_of = [&](const Bytes& want) {
-                return Bytes(want.size() * pct / 100 + 1, '\x5A');
-            };
+        for (const auto& pct : stale) {
+            for (const bool normalised : {false, true}) {
+                Bytes x = src.operand(shape[0]), y = src.operand(shape[1]);
+                x.resize(4 * shape[0]);
+                y.resize(4 * shape[1]);
+                x[4 * shape[0] - 1] |= 0x40;  // x > y, the divisor not zero
+                y[4 * shape[1] - 1] |= 0x01;
+                if (normalised) {
+                    x[4 * shape[0] - 1] |= char(0x80);
+                    y[4 * shape[1] - 1] |= char(0x80);
+                }
+                Mpz mx, my, mq, mr;
+                mpz_of(mx, x);
+                mpz_of(my, y);
+                mpz_tdiv_qr(mq, mr, mx, my);
+                const Bytes wq = trimmed_bytes_of(mq), wr = trimmed_bytes_of(mr);
+                const auto stale_of = [&](const Bytes& want, size_t p) {
+                    return Bytes(want.size() * p / 100 + 1, '\x5A');
+                };
+                const std::string what = std::to_string(shape[0]) + "/" + std::to_string(shape[1]) +
+                                         " stale " + std::to_string(pct[0]) + "/" + std::to_string(pct[1]) +
+                                         (normalised ? " normalised" : "");
 
-            put(a, x);
-            put(b, y);
-            put(q, stale_of(wq));
-            put(r, stale_of(wr));
-            ASSERT_EQ(ZP_DIV(&a, &b, &q, &r), 0);
-            EXPECT_EQ(get(q), wq) << shape[0] << "/" << shape[1] << " stale " << pct;
-            EXPECT_EQ(get(r), wr);
-            put(r, stale_of(wr));
-            ASSERT_EQ(ZP_MOD(&a, &b, &r), 0);
-            EXPECT_EQ(get(r), wr);
-            put(q, stale_of(wq));
-            ASSERT_EQ(ZP_DIV(&a, &b, &q, &q), 0);  // the quotient is written last
-            EXPECT_EQ(get(q), wq);
-            ASSERT_EQ(ZP_DIV(&a, &b, &a, &b), 0);  // into the sources
-            EXPECT_EQ(get(a), wq);
-            EXPECT_EQ(get(b), wr);
-            put(a, x);
-            put(b, y);
-            ASSERT_EQ(ZP_MOD(&a, &b, &a), 0);
-            EXPECT_EQ(get(a), wr);
-            if (HasFailure()) return;
+                put(a, x);
+                put(b, y);
+                put(q, stale_of(wq, pct[0]));
+                put(r, stale_of(wr, pct[1]));
+                ASSERT_EQ(ZP_DIV(&a, &b, &q, &r), 0);
+                EXPECT_EQ(get(q), wq) << what;
+                EXPECT_EQ(get(r), wr) << what;
+                ASSERT_EQ(ZP_DIV(&a, &b, &q, &r), 0);  // into the storage of the previous results
+                EXPECT_EQ(get(q), wq) << what;
+                EXPECT_EQ(get(r), wr) << what;
+                put(r, stale_of(wr, pct[1]));
+                ASSERT_EQ(ZP_MOD(&a, &b, &r), 0);
+                EXPECT_EQ(get(r), wr) << what;
+                put(q, stale_of(wq, pct[0]));
+                ASSERT_EQ(ZP_DIV(&a, &b, &q, &q), 0);  // the quotient is written last
+                EXPECT_EQ(get(q), wq) << what;
+                ASSERT_EQ(ZP_DIV(&a, &b, &a, &b), 0);  // into the sources
+                EXPECT_EQ(get(a), wq) << what;
+                EXPECT_EQ(get(b), wr) << what;
+                put(a, x);
+                put(b, y);
+                ASSERT_EQ(ZP_DIV(&a, &b, &b, &a), 0);  // the quotient into the divisor's register
+                EXPECT_EQ(get(b), wq) << what;
+                EXPECT_EQ(get(a), wr) << what;
+                put(a, x);
+                put(b, y);
+                ASSERT_EQ(ZP_MOD(&a, &b, &a), 0);
+                EXPECT_EQ(get(a), wr) << what;
+                if (HasFailure()) return;
+            }
         }
     }
 }
