@@ -16,6 +16,7 @@
 
 #include "bignum/divide.h"
 #include "bignum/tuning.h"
+#include "frame/cpu.h"
 
 namespace zelph::gcd {
 
@@ -163,9 +164,33 @@ size_t adjust(limb_t* a, limb_t* b, size_t p, size_t nn, const HMatrix& M) {
 
 namespace {
 
+// The word quotients of top_steps: where the processor divides words in a
+// dozen cycles or so (cpu_features().fast_divide), one division per
+// quotient, which costs less than the mispredicted branches of the
+// subtraction loop (the quotients 1, 2, 3 and more follow no pattern); on
+// other processors, and before the choice has run, div_small. Both give the
+// same quotients.
+constinit bool divide_words = false;
+[[maybe_unused]] const bool chosen = (divide_words = cpu_features().fast_divide, true);
+
+// d := d mod y, returns d div y (d >= y > 0, single limbs).
+template <bool kDivide>
+inline limb_t word_quotient(limb_t& d, limb_t y) noexcept {
+    if constexpr (kDivide) {
+        const limb_t q = d / y;
+        d %= y;
+        return q;
+    } else {
+        return div_small(d, y);
+    }
+}
+
 // Subtractive Euclid on single limbs a, b while both stay at or above
 // 2^(h+1) (h = w/2); false when not one step is possible (m is then the
-// identity).
+// identity). The steps alternate: a step on a leaves a below b + T1, and
+// when a >= b still the next step finds nothing (b - a < T1 would not hold
+// the other way round either), so the loop ends there; the same for b.
+template <bool kDivide>
 bool top_steps(limb_t a, limb_t b, Step& m) noexcept {
     constexpr limb_t T1 = limb_t(1) << (kLimbBits / 2 + 1);
     limb_t p = 1, q = 0, r = 0, s = 1;
@@ -175,30 +200,29 @@ bool top_steps(limb_t a, limb_t b, Step& m) noexcept {
         return false;
     }
     for (;;) {
-        if (a >= b) {
+        if (a >= b) {  // alpha := alpha - t beta, largest t keeping alpha >= T1
             if (a - b < T1) break;
             limb_t d = a - T1;
-            const limb_t t = div_small(d, b);
+            const limb_t t = word_quotient<kDivide>(d, b);
             a = d + T1;
             q += t * p;
             s += t * r;
-        } else {
-            if (b - a < T1) break;
-            limb_t d = b - T1;
-            const limb_t t = div_small(d, a);
-            b = d + T1;
-            p += t * q;
-            r += t * s;
+            any = true;
         }
+        if (b <= a || b - a < T1) break;
+        limb_t d = b - T1;
+        const limb_t t = word_quotient<kDivide>(d, a);
+        b = d + T1;
+        p += t * q;
+        r += t * s;
         any = true;
     }
     m = Step{p, q, r, s};
     return any;
 }
 
-}  // namespace
-
-bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
+template <bool kDivide>
+bool lehmer_step_with(dlimb_t A, dlimb_t B, Step& m) noexcept {
     constexpr dlimb_t T = dlimb_t(1) << (kLimbBits + 1);
     constexpr unsigned h = kLimbBits / 2;
     constexpr dlimb_t kSingle = dlimb_t(1) << (kLimbBits + h);
@@ -209,7 +233,8 @@ bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
     // not above A and B) stay above (2^(h+1) - 2^(h-1)) 2^w > T. Word steps
     // do most of the two-limb part's work.
     Step m0;
-    bool any = top_steps(static_cast<limb_t>(A >> kLimbBits), static_cast<limb_t>(B >> kLimbBits), m0);
+    bool any =
+        top_steps<kDivide>(static_cast<limb_t>(A >> kLimbBits), static_cast<limb_t>(B >> kLimbBits), m0);
     limb_t p = 1, q = 0, r = 0, s = 1;
     if (any) {
         const dlimb_t A0 = A;
@@ -252,11 +277,24 @@ bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
     // entries below 2^(2w) / (1.5 2^w) < 2^w, and on the whole numbers the
     // values stay above (1.5 2^w - 2^w) 2^k = 2^(w-1+k).
     Step m1;
-    any = top_steps(static_cast<limb_t>(A >> h), static_cast<limb_t>(B >> h), m1) || any;
+    any = top_steps<kDivide>(static_cast<limb_t>(A >> h), static_cast<limb_t>(B >> h), m1) || any;
     m = Step{p * m1.m11 + q * m1.m21, p * m1.m12 + q * m1.m22, r * m1.m11 + s * m1.m21,
              r * m1.m12 + s * m1.m22};
     return any;
 }
+
+}  // namespace
+
+bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
+    return divide_words ? lehmer_step_with<true>(A, B, m) : lehmer_step_with<false>(A, B, m);
+}
+
+bool use_word_division(bool on) noexcept {
+    divide_words = on && cpu_features().fast_divide;
+    return divide_words == on;
+}
+
+bool word_division() noexcept { return divide_words; }
 
 void leading_parts(const limb_t* a, const limb_t* b, size_t n, dlimb_t& A, dlimb_t& B) noexcept {
     const unsigned sh = limbs::leading_zeros(a[n - 1] | b[n - 1]);

@@ -37,6 +37,13 @@ struct Step {
 // both above 2^(w-1+k). False when not one step is possible.
 bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept;
 
+// Tests only: the word steps inside lehmer_step by the processor's division
+// (on = true, where cpu_features().fast_divide, the default there) or by
+// subtraction loops (the default elsewhere), which give the same matrices.
+// Returns whether the one asked for is in use; word_division() tells which.
+bool use_word_division(bool on) noexcept;
+bool word_division() noexcept;
+
 // The leading parts of a and b (n >= 3 limbs, a[n-1] or b[n-1] non-zero)
 // for lehmer_step.
 void leading_parts(const limb_t* a, const limb_t* b, size_t n, dlimb_t& A, dlimb_t& B) noexcept;

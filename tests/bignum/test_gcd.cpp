@@ -396,38 +396,51 @@ std::vector<size_t> threshold_sizes() {
     return out;
 }
 
+// The word-step methods of lehmer_step this processor has: subtraction
+// always, the word division where it is fast.
+std::vector<bool> word_step_methods() {
+    std::vector<bool> out = {false};
+    if (gcd::use_word_division(true)) out.push_back(true);
+    gcd::use_word_division(false);
+    return out;
+}
+
 }  // namespace
 
 TEST(Gcd, ShapesAtThresholdsAgainstGmp) {
     // Through the exports, gcd and inverse of each shaped pair against
     // mpz_gcd and mpz_invert: the value, and for the inverse the error rule
-    // (the one-limb 0, return 1, error bit 2) where there is none.
+    // (the one-limb 0, return 1, error bit 2) where there is none; with
+    // each word-step method.
     OperandSource src(test_seed());
     const int32_t ra = 0, rb = 1, rr = 2;
-    for (const size_t words : threshold_sizes()) {
-        for (int k = 0; k <= static_cast<int>(Shape::run_quotients); ++k) {
-            const Shape shape = static_cast<Shape>(k);
-            Mpz a, b, g, inv;
-            shaped_pair(shape, words, src, a, b);
-            const std::string what = std::string(shape_name(shape)) + ", " + std::to_string(words) + " words";
-            put(ra, trimmed_bytes_of(a));
-            put(rb, trimmed_bytes_of(b));
-            ASSERT_EQ(ZP_GCD(&ra, &rb, &rr), 0) << what;
-            mpz_gcd(g, a, b);
-            ASSERT_EQ(get(rr), trimmed_bytes_of(g)) << what;
-            if (mpz_cmp_ui(b.z, 1) <= 0) continue;
-            error_word();
-            const int32_t rc = ZP_MODINV(&ra, &rb, &rr);
-            if (mpz_invert(inv, a, b) != 0) {
-                ASSERT_EQ(rc, 0) << what;
-                ASSERT_EQ(get(rr), trimmed_bytes_of(inv)) << what;
-            } else {
-                ASSERT_EQ(rc, 1) << what;
-                ASSERT_EQ(get(rr), limbs_le({0})) << what;
-                ASSERT_EQ(error_word(), kErrModInv) << what;
+    for (const bool divide : word_step_methods())
+        for (const size_t words : threshold_sizes()) {
+            ASSERT_TRUE(gcd::use_word_division(divide));
+            for (int k = 0; k <= static_cast<int>(Shape::run_quotients); ++k) {
+                const Shape shape = static_cast<Shape>(k);
+                Mpz a, b, g, inv;
+                shaped_pair(shape, words, src, a, b);
+                const std::string what = std::string(shape_name(shape)) + ", " + std::to_string(words) +
+                                         " words" + (divide ? ", word division" : "");
+                put(ra, trimmed_bytes_of(a));
+                put(rb, trimmed_bytes_of(b));
+                ASSERT_EQ(ZP_GCD(&ra, &rb, &rr), 0) << what;
+                mpz_gcd(g, a, b);
+                ASSERT_EQ(get(rr), trimmed_bytes_of(g)) << what;
+                if (mpz_cmp_ui(b.z, 1) <= 0) continue;
+                error_word();
+                const int32_t rc = ZP_MODINV(&ra, &rb, &rr);
+                if (mpz_invert(inv, a, b) != 0) {
+                    ASSERT_EQ(rc, 0) << what;
+                    ASSERT_EQ(get(rr), trimmed_bytes_of(inv)) << what;
+                } else {
+                    ASSERT_EQ(rc, 1) << what;
+                    ASSERT_EQ(get(rr), limbs_le({0})) << what;
+                    ASSERT_EQ(error_word(), kErrModInv) << what;
+                }
             }
         }
-    }
 }
 
 TEST(Gcd, LongOperandsAgainstGmp) {
@@ -582,7 +595,8 @@ TEST(Gcd, LehmerStepBounds) {
     // {0, B^k - 1} (k = 1), leaves both at or above 2^(w-1) B. Shapes where
     // the smaller part has a small top limb (down to the lower bound
     // 2^(w+1)), nearly equal parts, consecutive Fibonacci ratios and
-    // run-heavy limbs.
+    // run-heavy limbs. Where the word division is there, it gives the same
+    // matrix as the subtraction loops.
     OperandSource src(test_seed());
     using limbs::dlimb_t;
     const unsigned w = limbs::kLimbBits;
@@ -591,6 +605,7 @@ TEST(Gcd, LehmerStepBounds) {
         const auto r = row_of(src, 2);
         return (dlimb_t(r[1]) << w) | r[0];
     };
+    const bool divide_too = word_step_methods().size() == 2;
     int steps = 0;
     for (int round = 0; round < 4000; ++round) {
         dlimb_t A = two() | top_bit, B = two();
@@ -614,10 +629,23 @@ TEST(Gcd, LehmerStepBounds) {
                 break;
         }
         if (src.below(2) == 0) std::swap(A, B);
+        gcd::use_word_division(false);
         gcd::Step m;
-        if (!gcd::lehmer_step(A, B, m)) continue;
-        ++steps;
+        const bool any = gcd::lehmer_step(A, B, m);
         const std::string what = "round " + std::to_string(round);
+        if (divide_too) {
+            // The word division finds the same quotients.
+            ASSERT_TRUE(gcd::use_word_division(true));
+            gcd::Step d;
+            ASSERT_EQ(gcd::lehmer_step(A, B, d), any) << what;
+            if (any) {
+                ASSERT_EQ(std::vector<limb_t>({d.m11, d.m12, d.m21, d.m22}),
+                          std::vector<limb_t>({m.m11, m.m12, m.m21, m.m22}))
+                    << what;
+            }
+        }
+        if (!any) continue;
+        ++steps;
         Mpz M11, M12, M21, M22, det, t;
         mpz_of_limbs(M11, &m.m11, 1);
         mpz_of_limbs(M12, &m.m12, 1);
