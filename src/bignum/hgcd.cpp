@@ -164,10 +164,11 @@ size_t adjust(limb_t* a, limb_t* b, size_t p, size_t nn, const HMatrix& M) {
 
 namespace {
 
-// The word quotients of top_steps: where the processor divides words in a
-// dozen cycles or so (cpu_features().fast_divide), one division per
-// quotient, which costs less than the mispredicted branches of the
-// subtraction loop (the quotients 1, 2, 3 and more follow no pattern); on
+// The word quotients of top_steps and word_euclid: where the processor
+// divides words in a dozen cycles or so (cpu_features().fast_divide), one
+// division per quotient, which costs less than the mispredicted branches of
+// the subtraction loops (the quotients 1, 2, 3 and more follow no pattern:
+// on fresh operands the division takes half the time of top_steps); on
 // other processors, and before the choice has run, div_small. Both give the
 // same quotients.
 constinit bool divide_words = false;
@@ -187,9 +188,7 @@ inline limb_t word_quotient(limb_t& d, limb_t y) noexcept {
 
 // Subtractive Euclid on single limbs a, b while both stay at or above
 // 2^(h+1) (h = w/2); false when not one step is possible (m is then the
-// identity). The steps alternate: a step on a leaves a below b + T1, and
-// when a >= b still the next step finds nothing (b - a < T1 would not hold
-// the other way round either), so the loop ends there; the same for b.
+// identity).
 template <bool kDivide>
 bool top_steps(limb_t a, limb_t b, Step& m) noexcept {
     constexpr limb_t T1 = limb_t(1) << (kLimbBits / 2 + 1);
@@ -199,23 +198,51 @@ bool top_steps(limb_t a, limb_t b, Step& m) noexcept {
         m = Step{p, q, r, s};
         return false;
     }
-    for (;;) {
-        if (a >= b) {  // alpha := alpha - t beta, largest t keeping alpha >= T1
-            if (a - b < T1) break;
-            limb_t d = a - T1;
-            const limb_t t = word_quotient<kDivide>(d, b);
-            a = d + T1;
-            q += t * p;
-            s += t * r;
+    if constexpr (kDivide) {
+        // x := x - t y with the plain quotient t = x div y, which leaves
+        // x mod y; where that is below T1 the step takes t - 1 instead (y >=
+        // T1, so x mod y + y >= T1) and is the last, as x stays at or above
+        // y. The next division waits only for this one's remainder. The
+        // steps alternate, a step on x leaving it below y.
+        const auto reduce = [&](limb_t& x, limb_t y, limb_t& u, limb_t u1, limb_t& v, limb_t v1) {
+            const limb_t t = x / y, rem = x % y;
+            if (rem < T1) {
+                if (t > 1) {
+                    x = rem + y;
+                    u += (t - 1) * u1;
+                    v += (t - 1) * v1;
+                    any = true;
+                }
+                return false;
+            }
+            x = rem;
+            u += t * u1;
+            v += t * v1;
+            any = true;
+            return true;
+        };
+        if (a >= b || reduce(b, a, p, q, r, s))
+            while (reduce(a, b, q, p, s, r) && reduce(b, a, p, q, r, s)) {
+            }
+    } else {
+        for (;;) {
+            if (a >= b) {  // alpha := alpha - t beta, largest t keeping alpha >= T1
+                if (a - b < T1) break;
+                limb_t d = a - T1;
+                const limb_t t = div_small(d, b);
+                a = d + T1;
+                q += t * p;
+                s += t * r;
+            } else {
+                if (b - a < T1) break;
+                limb_t d = b - T1;
+                const limb_t t = div_small(d, a);
+                b = d + T1;
+                p += t * q;
+                r += t * s;
+            }
             any = true;
         }
-        if (b <= a || b - a < T1) break;
-        limb_t d = b - T1;
-        const limb_t t = word_quotient<kDivide>(d, a);
-        b = d + T1;
-        p += t * q;
-        r += t * s;
-        any = true;
     }
     m = Step{p, q, r, s};
     return any;
@@ -287,6 +314,31 @@ bool lehmer_step_with(dlimb_t A, dlimb_t B, Step& m) noexcept {
 
 bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
     return divide_words ? lehmer_step_with<true>(A, B, m) : lehmer_step_with<false>(A, B, m);
+}
+
+bool word_euclid(limb_t& a, limb_t& b, Step& m) noexcept {
+    const auto run = [&]<bool kDivide>() {
+        limb_t p = 1, q = 0, r = 0, s = 1;
+        bool any = false;
+        // The steps alternate: a step on a leaves it below b.
+        for (;;) {
+            if (a >= b) {
+                if (b == 0) break;
+                const limb_t t = word_quotient<kDivide>(a, b);
+                q += t * p;
+                s += t * r;
+                any = true;
+            }
+            if (a == 0) break;
+            const limb_t t = word_quotient<kDivide>(b, a);
+            p += t * q;
+            r += t * s;
+            any = true;
+        }
+        m = Step{p, q, r, s};
+        return any;
+    };
+    return divide_words ? run.template operator()<true>() : run.template operator()<false>();
 }
 
 bool use_word_division(bool on) noexcept {

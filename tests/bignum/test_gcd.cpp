@@ -246,6 +246,26 @@ TEST(ModInv, Exports) {
     EXPECT_EQ(get(r), limbs_le({6}));
     EXPECT_EQ(ZP_GCD(&a, &a, &a), 0);
     EXPECT_EQ(get(a), limbs_le({12, 0}));
+    // Operands above the size the exports compute on with the lock held
+    // (they work on copies there), in place too: a = 2^2400 + 3 modulo the
+    // odd 2^2401 - 1.
+    Mpz big_a, big_m, want;
+    mpz_setbit(big_a, 2400);
+    mpz_add_ui(big_a, big_a, 3);
+    mpz_setbit(big_m, 2401);
+    mpz_sub_ui(big_m, big_m, 1);
+    ASSERT_NE(mpz_invert(want, big_a, big_m), 0);
+    for (const int32_t dst : {a, m, r}) {
+        put(a, trimmed_bytes_of(big_a));
+        put(m, trimmed_bytes_of(big_m));
+        EXPECT_EQ(ZP_MODINV(&a, &m, &dst), 0) << dst;
+        EXPECT_EQ(get(dst), trimmed_bytes_of(want)) << dst;
+    }
+    put(a, trimmed_bytes_of(big_a));
+    put(m, trimmed_bytes_of(big_m));
+    mpz_gcd(want, big_a, big_m);
+    EXPECT_EQ(ZP_GCD(&a, &m, &m), 0);
+    EXPECT_EQ(get(m), trimmed_bytes_of(want));
     EXPECT_EQ(error_word(), 0u);
 }
 
@@ -594,9 +614,10 @@ TEST(Gcd, LehmerStepBounds) {
     // numbers A B^k + a0 and B B^k + b0 for the extreme low parts a0, b0 in
     // {0, B^k - 1} (k = 1), leaves both at or above 2^(w-1) B. Shapes where
     // the smaller part has a small top limb (down to the lower bound
-    // 2^(w+1)), nearly equal parts, consecutive Fibonacci ratios and
-    // run-heavy limbs. Where the word division is there, it gives the same
-    // matrix as the subtraction loops.
+    // 2^(w+1)), nearly equal parts, consecutive Fibonacci ratios, run-heavy
+    // limbs, and values without the top bit (the gcd and the inverse take
+    // Lehmer steps on whole two-limb values at the end). Where the word
+    // division is there, it gives the same matrix as the subtraction loops.
     OperandSource src(test_seed());
     using limbs::dlimb_t;
     const unsigned w = limbs::kLimbBits;
@@ -623,6 +644,10 @@ TEST(Gcd, LehmerStepBounds) {
             }
             case 3:  // B at the bound
                 B = (dlimb_t(1) << (w + 1)) + src.below(3);
+                break;
+            case 4:  // whole values of any length, as the end of the inverse uses them
+                A >>= src.below(w - 1);
+                B = (B >> src.below(w - 1)) | (dlimb_t(1) << (w + 1));
                 break;
             default:
                 B |= dlimb_t(1) << (w + 1);
@@ -680,4 +705,68 @@ TEST(Gcd, LehmerStepBounds) {
         }
     }
     EXPECT_GT(steps, 2000);
+}
+
+TEST(Gcd, WordEuclid) {
+    // Euclid on single limbs to the end, with each word-step method: the
+    // gcd, a matrix of determinant 1 that takes (g, 0) or (0, g) back to the
+    // pair, the same matrix from both methods. Consecutive Fibonacci
+    // numbers (the most quotients), neighbours at the top of the limb,
+    // quotients of a whole limb, and run-heavy random limbs.
+    OperandSource src(test_seed());
+    const limb_t top = ~limb_t(0);
+    std::vector<std::pair<limb_t, limb_t>> pairs = {{1, 1},     {top, top - 1}, {top, 1}, {1, top},
+                                                    {top, top}, {top - 1, 2},   {6, 4},   {3, 7}};
+    limb_t f0 = 1, f1 = 2;
+    while (f1 <= top - f0) {
+        const limb_t f2 = f0 + f1;
+        f0 = f1;
+        f1 = f2;
+    }
+    pairs.push_back({f1, f0});
+    pairs.push_back({f0, f1});
+    for (int round = 0; round < 300; ++round) {
+        const auto r = row_of(src, 2);
+        pairs.push_back({r[0] | 1, r[1] >> src.below(limbs::kLimbBits)});
+    }
+    const std::vector<bool> methods = word_step_methods();
+    for (const auto& [a, b] : pairs) {
+        const std::string what = std::to_string(a) + ", " + std::to_string(b);
+        std::vector<limb_t> first;
+        for (const bool divide : methods) {
+            ASSERT_TRUE(gcd::use_word_division(divide));
+            limb_t x = a, y = b;
+            gcd::Step m{};
+            ASSERT_EQ(gcd::word_euclid(x, y, m), b != 0) << what;
+            if (b == 0) continue;
+            ASSERT_TRUE(x == 0 || y == 0) << what;
+            Mpz A, B, g, X, Y, t;
+            mpz_of_limbs(A, &a, 1);
+            mpz_of_limbs(B, &b, 1);
+            mpz_gcd(g, A, B);
+            mpz_of_limbs(X, &x, 1);
+            mpz_of_limbs(Y, &y, 1);
+            mpz_add(t, X, Y);
+            ASSERT_EQ(mpz_cmp(t, g), 0) << what;
+            // (a; b) = M (x; y)
+            combine(t, X, m.m11, Y, m.m12);
+            ASSERT_EQ(mpz_cmp(t, A), 0) << what;
+            combine(t, X, m.m21, Y, m.m22);
+            ASSERT_EQ(mpz_cmp(t, B), 0) << what;
+            const std::vector<limb_t> entries = {m.m11, m.m12, m.m21, m.m22, x, y};
+            if (first.empty()) {
+                first = entries;
+            } else {
+                ASSERT_EQ(entries, first) << what;
+            }
+        }
+    }
+    // Either operand zero: no step.
+    for (const auto& [a, b] : {std::pair<limb_t, limb_t>{0, 5}, {5, 0}, {0, 0}}) {
+        limb_t x = a, y = b;
+        gcd::Step m{};
+        EXPECT_FALSE(gcd::word_euclid(x, y, m));
+        EXPECT_EQ(x, a);
+        EXPECT_EQ(y, b);
+    }
 }
