@@ -10,6 +10,12 @@
 // digits there). BITS2 is the second operand's size (divisor, modulus of
 // inv; defaults to BITS); TRIALS in the environment sets the number of trials
 // (31). Prints the medians and the ratios.
+//
+// PAIRS=k in the environment (1) gives each trial k different operand sets,
+// called one after another and timed per call: with one set the branch
+// predictor learns the run of branches of that one call (Euclid's quotients,
+// say) and the figures show code that branches on the data faster than it
+// runs on fresh operands; 64 sets are more than it holds.
 #include <dlfcn.h>
 #include <gmp.h>
 
@@ -26,12 +32,14 @@
 namespace {
 
 using Put = int32_t (*)(const intptr_t*, const int32_t*, const int32_t*);
+using Option = int32_t (*)(const int32_t*, int32_t*);
 using Op1 = int32_t (*)(const int32_t*, const int32_t*);
 using Op2 = int32_t (*)(const int32_t*, const int32_t*, const int32_t*);
 using Op3 = int32_t (*)(const int32_t*, const int32_t*, const int32_t*, const int32_t*);
 
 struct Library {
     Put put;
+    Option option;
     Op2 mul, mod, gcd, inv;
     Op3 div, powmod;
     Op1 dec2huge, huge2dec;
@@ -53,9 +61,10 @@ Library load(const char* path) {
         std::fprintf(stderr, "%s\n", dlerror());
         std::exit(2);
     }
-    return {symbol<Put>(h, "ZP_PUTREGADD"), symbol<Op2>(h, "ZP_MUL"),      symbol<Op2>(h, "ZP_MOD"),
-            symbol<Op2>(h, "ZP_GCD"),       symbol<Op2>(h, "ZP_MODINV"),   symbol<Op3>(h, "ZP_DIV"),
-            symbol<Op3>(h, "ZP_POWMOD"),    symbol<Op1>(h, "ZP_DEC2HUGE"), symbol<Op1>(h, "ZP_HUGE2DEC")};
+    return {symbol<Put>(h, "ZP_PUTREGADD"), symbol<Option>(h, "ZP_SETOPTION"), symbol<Op2>(h, "ZP_MUL"),
+            symbol<Op2>(h, "ZP_MOD"),       symbol<Op2>(h, "ZP_GCD"),          symbol<Op2>(h, "ZP_MODINV"),
+            symbol<Op3>(h, "ZP_DIV"),       symbol<Op3>(h, "ZP_POWMOD"),       symbol<Op1>(h, "ZP_DEC2HUGE"),
+            symbol<Op1>(h, "ZP_HUGE2DEC")};
 }
 
 // A little-endian operand of exactly `bits` bits (top bit set), odd if asked.
@@ -76,7 +85,7 @@ std::string decimal(size_t digits, std::mt19937_64& rng) {
     return s;
 }
 
-void import(mpz_t z, const std::string& s) { mpz_import(z, s.size(), -1, 1, 0, 0, s.data()); }
+void import(mpz_ptr z, const std::string& s) { mpz_import(z, s.size(), -1, 1, 0, 0, s.data()); }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -96,40 +105,55 @@ int main(int argc, char** argv) {
     const size_t bits2 = argc > 5 ? std::strtoul(argv[5], nullptr, 10) : bits;
     const int trials = std::getenv("TRIALS") ? std::max(1, std::atoi(std::getenv("TRIALS"))) : 31;
 
+    const int pairs = std::getenv("PAIRS") ? std::max(1, std::atoi(std::getenv("PAIRS"))) : 1;
+
+    // Operand set k: x, y (and z) as register bytes and as GMP numbers a, b, m.
     std::mt19937_64 rng(42);
     const bool odd = op == "gcd" || op == "inv" || op == "powmod";
-    std::string x, y, z;
-    if (op == "dec2huge" || op == "huge2dec") {
-        x = decimal(bits, rng);
-    } else {
-        x = operand(bits, rng, odd);
-        y = op == "sqr" ? x : operand(bits2, rng, odd);
-        if (op == "powmod") z = operand(bits2, rng, true);
+    std::vector<std::string> xs(pairs), ys(pairs), zs(pairs);
+    std::vector<__mpz_struct> a(pairs), b(pairs), m(pairs);  // mpz_t is an array type
+    mpz_t q, r;
+    mpz_inits(q, r, nullptr);
+    for (int k = 0; k < pairs; ++k) {
+        mpz_inits(&a[k], &b[k], &m[k], nullptr);
+        if (op == "dec2huge" || op == "huge2dec") {
+            xs[k] = decimal(bits, rng);
+            mpz_set_str(&a[k], xs[k].c_str(), 10);
+        } else {
+            xs[k] = operand(bits, rng, odd);
+            ys[k] = op == "sqr" ? xs[k] : operand(bits2, rng, odd);
+            if (op == "powmod") zs[k] = operand(bits2, rng, true);
+            import(&a[k], xs[k]);
+            import(&b[k], ys[k]);
+            if (!zs[k].empty()) import(&m[k], zs[k]);
+        }
     }
+    std::string text(xs[0].size() + 2, '\0');
 
-    mpz_t a, b, m, q, r;
-    mpz_inits(a, b, m, q, r, nullptr);
-    std::string text(x.size() + 2, '\0');
-    if (op == "dec2huge" || op == "huge2dec") {
-        mpz_set_str(a, x.c_str(), 10);
-    } else {
-        import(a, x);
-        import(b, y);
-        if (!z.empty()) import(m, z);
-    }
-
-    // Registers 1, 2, 3 hold the operands; results go to 4 and 5.
-    const int32_t ra = 1, rb = 2, rm = 3, rq = 4, rr = 5;
+    // Registers 1, 2, 3 hold the operands (set k: 10 + 3k, 11 + 3k, 12 + 3k
+    // when there are several); results go to 4 and 5.
+    const auto reg_of = [&](int k, int j) {
+        return static_cast<int32_t>(pairs == 1 ? 1 + j : 10 + 3 * k + j);
+    };
+    const int32_t rq = 4, rr = 5;
     for (const auto& l : lib) {
+        if (pairs > 1) {
+            const int32_t which = 2;
+            int32_t upper = reg_of(pairs - 1, 2);
+            l.option(&which, &upper);
+        }
         auto put = [&](int32_t reg, const std::string& v) {
             const intptr_t p = reinterpret_cast<intptr_t>(v.data());
             const auto n = static_cast<int32_t>(v.size());
             l.put(&p, &n, &reg);
         };
-        put(ra, x);
-        put(rb, y);
-        put(rm, z);
-        if (op == "huge2dec") l.dec2huge(&ra, &ra);
+        for (int k = 0; k < pairs; ++k) {
+            const int32_t ra = reg_of(k, 0);
+            put(ra, xs[k]);
+            put(reg_of(k, 1), ys[k]);
+            put(reg_of(k, 2), zs[k]);
+            if (op == "huge2dec") l.dec2huge(&ra, &ra);
+        }
     }
 
     // The operation resolved once: comparing op's text in every timed call
@@ -142,40 +166,41 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto kind = static_cast<Op>(found - std::begin(names));
-    auto call = [&](int which) {
+    auto call = [&](int which, int k) {
         if (which == 2) {
             switch (kind) {
                 case Op::mul:
-                    mpz_mul(r, a, b);
+                    mpz_mul(r, &a[k], &b[k]);
                     break;
                 case Op::sqr:
-                    mpz_mul(r, a, a);
+                    mpz_mul(r, &a[k], &a[k]);
                     break;
                 case Op::div:
-                    mpz_tdiv_qr(q, r, a, b);
+                    mpz_tdiv_qr(q, r, &a[k], &b[k]);
                     break;
                 case Op::mod:
-                    mpz_tdiv_r(r, a, b);
+                    mpz_tdiv_r(r, &a[k], &b[k]);
                     break;
                 case Op::gcd:
-                    mpz_gcd(r, a, b);
+                    mpz_gcd(r, &a[k], &b[k]);
                     break;
                 case Op::inv:
-                    mpz_invert(r, a, b);
+                    mpz_invert(r, &a[k], &b[k]);
                     break;
                 case Op::powmod:
-                    mpz_powm(r, a, b, m);
+                    mpz_powm(r, &a[k], &b[k], &m[k]);
                     break;
                 case Op::dec2huge:
-                    mpz_set_str(r, x.c_str(), 10);
+                    mpz_set_str(r, xs[k].c_str(), 10);
                     break;
                 case Op::huge2dec:
-                    mpz_get_str(text.data(), 10, a);
+                    mpz_get_str(text.data(), 10, &a[k]);
                     break;
             }
             return;
         }
         const Library& l = lib[which];
+        const int32_t ra = reg_of(k, 0), rb = reg_of(k, 1), rm = reg_of(k, 2);
         switch (kind) {
             case Op::mul:
                 l.mul(&ra, &rb, &rr);
@@ -207,22 +232,23 @@ int main(int argc, char** argv) {
         }
     };
 
-    // Calls per trial: enough for about a millisecond each.
-    call(2);
+    // Rounds over the sets per trial: enough for about a millisecond each.
+    call(2, 0);
     auto t0 = std::chrono::steady_clock::now();
-    call(2);
+    call(2, 0);
     const double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const int calls = std::max(1, static_cast<int>(1e-3 / std::max(once, 1e-9)));
+    const int rounds = std::max(1, static_cast<int>(1e-3 / std::max(once * pairs, 1e-9)));
 
     std::vector<double> times[3];
     for (int t = 0; t < trials; ++t) {
-        for (int k = 0; k < 3; ++k) {
-            const int which = (t + k) % 3;
+        for (int w = 0; w < 3; ++w) {
+            const int which = (t + w) % 3;
             const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < calls; ++i) call(which);
+            for (int i = 0; i < rounds; ++i)
+                for (int k = 0; k < pairs; ++k) call(which, k);
             times[which].push_back(
                 std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                calls);
+                (rounds * pairs));
         }
     }
     const double before = median(times[0]), after = median(times[1]), gmp = median(times[2]);
@@ -230,6 +256,7 @@ int main(int argc, char** argv) {
         "%-8s %7zu %7zu  before %10.1f ns  after %10.1f ns  gmp %10.1f ns  before/gmp %.3f  after/gmp %.3f  "
         "after/before %.3f\n",
         op.c_str(), bits, bits2, before, after, gmp, before / gmp, after / gmp, after / before);
-    mpz_clears(a, b, m, q, r, nullptr);
+    for (int k = 0; k < pairs; ++k) mpz_clears(&a[k], &b[k], &m[k], nullptr);
+    mpz_clears(q, r, nullptr);
     return 0;
 }

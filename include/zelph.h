@@ -49,8 +49,9 @@
  * - The library is safe for concurrent calls, and long calls run in
  *   parallel. Start-up runs exactly once even when two first calls race.
  *   One process-wide lock guards the register file. A long export (ZP_MUL,
- *   ZP_DIV and ZP_MOD of operands over 2 KiB in all, ZP_POW, ZP_POWMOD,
- *   ZP_GCD, ZP_MODINV, ZP_DEC2HUGE, ZP_HUGE2DEC, every primality test, random number, bit generator, prime,
+ *   ZP_DIV and ZP_MOD of operands over 2 KiB in all, ZP_GCD and ZP_MODINV
+ *   of operands over 512 bytes in all, ZP_POW, ZP_POWMOD,
+ *   ZP_DEC2HUGE, ZP_HUGE2DEC, every primality test, random number, bit generator, prime,
  *   RSA and Diffie-Hellman export, the AES and ARC4 exports and the digests)
  *   takes it twice: to check its register indices and copy its input
  *   registers, and, after computing without it, to write its destinations;

@@ -53,24 +53,6 @@ limb_t gcd_1(limb_t u, limb_t v) noexcept {
     return u << shift;
 }
 
-// gcd of two-limb values: Euclid while the larger has two limbs, small
-// quotients by subtraction.
-dlimb_t gcd_2(dlimb_t u, dlimb_t v) noexcept {
-    if (u < v) std::swap(u, v);
-    while (v != 0 && (u >> kLimbBits) != 0) {
-        dlimb_t r = u - v;
-        if ((r >> 2) < v) {
-            while (r >= v) r -= v;
-        } else {
-            r %= v;
-        }
-        u = v;
-        v = r;
-    }
-    if (v == 0) return u;
-    return gcd_1(static_cast<limb_t>(u), static_cast<limb_t>(v));
-}
-
 // x div y and x mod y (to x) for x >= y > 0: small quotients by
 // subtraction, single limbs by the word division.
 dlimb_t divmod_2(dlimb_t& x, dlimb_t y) noexcept {
@@ -94,12 +76,13 @@ dlimb_t divmod_2(dlimb_t& x, dlimb_t y) noexcept {
 }
 
 // Exact Euclid steps on two-limb values, in the orientation of hgcd.h, while
-// the matrix entries stay single limbs; false when not one step fits.
+// the larger has two limbs and the matrix entries stay single limbs; false
+// when not one step fits.
 bool exact_steps(dlimb_t& A, dlimb_t& B, Step& m) noexcept {
     constexpr dlimb_t kLimbMax = ~limb_t(0);
     dlimb_t p = 1, q = 0, r = 0, s = 1;
     bool any = false;
-    while (A != 0 && B != 0) {
+    while (A != 0 && B != 0 && ((A | B) >> kLimbBits) != 0) {
         if (A >= B) {
             dlimb_t x = A;
             const dlimb_t t = divmod_2(x, B);
@@ -119,6 +102,31 @@ bool exact_steps(dlimb_t& A, dlimb_t& B, Step& m) noexcept {
     }
     m = Step{static_cast<limb_t>(p), static_cast<limb_t>(q), static_cast<limb_t>(r), static_cast<limb_t>(s)};
     return any;
+}
+
+// (A, B) := M^-1 (A, B) for a matrix found on these very values: the
+// wrapping arithmetic is exact, as the results lie in [0, A] and [0, B].
+void apply_exact(const Step& m, dlimb_t& A, dlimb_t& B) noexcept {
+    const dlimb_t A0 = A;
+    A = dlimb_t(m.m22) * A0 - dlimb_t(m.m12) * B;
+    B = dlimb_t(m.m11) * B - dlimb_t(m.m21) * A0;
+}
+
+// gcd of two-limb values: while the larger has two limbs, Lehmer steps on
+// the whole values (exact: no lower limbs) and a remainder where they find
+// nothing; then single limbs.
+dlimb_t gcd_2(dlimb_t u, dlimb_t v) noexcept {
+    Step st;
+    while (u != 0 && v != 0 && ((u | v) >> kLimbBits) != 0) {
+        if (gcd::lehmer_step(u, v, st)) {
+            apply_exact(st, u, v);
+            continue;
+        }
+        if (u < v) std::swap(u, v);
+        divmod_2(u, v);
+    }
+    if (u == 0 || v == 0) return u | v;
+    return gcd_1(static_cast<limb_t>(u), static_cast<limb_t>(v));
 }
 
 dlimb_t two_limbs(const limb_t* x, size_t n) noexcept {
@@ -153,10 +161,21 @@ struct Pair {
         std::swap(a, t);
         return true;
     }
-    // Exact steps on two-limb values (n <= 2) or false.
+    // Exact steps on values of at most two limbs (n <= 2), or false: while
+    // the larger has two limbs a Lehmer step on the whole values, else
+    // Euclid on two-limb values; on single limbs Euclid to the end.
     bool exact(Step& st) noexcept {
         dlimb_t x = two_limbs(a, n), y = two_limbs(b, n);
-        if (!exact_steps(x, y, st)) return false;
+        if (((x | y) >> kLimbBits) == 0) {
+            limb_t u = static_cast<limb_t>(x), v = static_cast<limb_t>(y);
+            if (!gcd::word_euclid(u, v, st)) return false;
+            x = u;
+            y = v;
+        } else if (gcd::lehmer_step(x, y, st)) {
+            apply_exact(st, x, y);
+        } else if (!exact_steps(x, y, st)) {
+            return false;
+        }
         for (size_t i = 0; i < 2; ++i) {
             a[i] = static_cast<limb_t>(x >> (i * kLimbBits));
             b[i] = static_cast<limb_t>(y >> (i * kLimbBits));

@@ -16,6 +16,7 @@
 
 #include "bignum/divide.h"
 #include "bignum/tuning.h"
+#include "frame/cpu.h"
 
 namespace zelph::gcd {
 
@@ -163,42 +164,101 @@ size_t adjust(limb_t* a, limb_t* b, size_t p, size_t nn, const HMatrix& M) {
 
 namespace {
 
-// Subtractive Euclid on single limbs a, b while both stay at or above
-// 2^(h+1) (h = w/2); false when not one step is possible (m is then the
-// identity).
-bool top_steps(limb_t a, limb_t b, Step& m) noexcept {
-    constexpr limb_t T1 = limb_t(1) << (kLimbBits / 2 + 1);
-    limb_t p = 1, q = 0, r = 0, s = 1;
-    bool any = false;
-    if (a < T1 || b < T1) {
-        m = Step{p, q, r, s};
-        return false;
+// The word quotients of top_steps and word_euclid: where the processor
+// divides words in a dozen cycles or so (cpu_features().fast_divide), one
+// division per quotient, which costs less than the mispredicted branches of
+// the subtraction loops (the quotients 1, 2, 3 and more follow no pattern:
+// on fresh operands the division takes half the time of top_steps); on
+// other processors, and before the choice has run, div_small. Both give the
+// same quotients.
+constinit bool divide_words = false;
+[[maybe_unused]] const bool chosen = (divide_words = cpu_features().fast_divide, true);
+
+// d := d mod y, returns d div y (d >= y > 0, single limbs).
+template <bool kDivide>
+inline limb_t word_quotient(limb_t& d, limb_t y) noexcept {
+    if constexpr (kDivide) {
+        const limb_t q = d / y;
+        d %= y;
+        return q;
+    } else {
+        return div_small(d, y);
     }
-    for (;;) {
+}
+
+// Subtractive Euclid on a, b (single limbs or two-limb values) while both
+// stay at or above T and more() holds: the larger becomes larger - t
+// smaller for the largest t that keeps it at or above T, the quotients by
+// div_small, the matrix accumulated in m. True when it ended because no
+// step was possible; `any` is set when one was made.
+template <class Word, class More>
+bool subtract_steps(Word& a, Word& b, Word T, Step& m, bool& any, More more) noexcept {
+    while (more()) {
         if (a >= b) {
-            if (a - b < T1) break;
-            limb_t d = a - T1;
+            if (a - b < T) return true;
+            Word d = a - T;
             const limb_t t = div_small(d, b);
-            a = d + T1;
-            q += t * p;
-            s += t * r;
+            a = d + T;
+            m.m12 += t * m.m11;
+            m.m22 += t * m.m21;
         } else {
-            if (b - a < T1) break;
-            limb_t d = b - T1;
+            if (b - a < T) return true;
+            Word d = b - T;
             const limb_t t = div_small(d, a);
-            b = d + T1;
-            p += t * q;
-            r += t * s;
+            b = d + T;
+            m.m11 += t * m.m12;
+            m.m21 += t * m.m22;
         }
         any = true;
     }
-    m = Step{p, q, r, s};
+    return false;
+}
+
+// Subtractive Euclid on single limbs a, b while both stay at or above
+// 2^(h+1) (h = w/2); false when not one step is possible (m is then the
+// identity).
+template <bool kDivide>
+bool top_steps(limb_t a, limb_t b, Step& m) noexcept {
+    constexpr limb_t T1 = limb_t(1) << (kLimbBits / 2 + 1);
+    m = Step{1, 0, 0, 1};
+    bool any = false;
+    if (a < T1 || b < T1) return false;
+    if constexpr (kDivide) {
+        // x := x - t y with the plain quotient t = x div y, which leaves
+        // x mod y; where that is below T1 the step takes t - 1 instead (y >=
+        // T1, so x mod y + y >= T1) and is the last, as x stays at or above
+        // y. The next division waits only for this one's remainder. The
+        // steps alternate, a step on x leaving it below y.
+        const auto reduce = [&](limb_t& x, limb_t y, limb_t& u, limb_t u1, limb_t& v, limb_t v1) {
+            const limb_t t = x / y, rem = x % y;
+            if (rem < T1) {
+                if (t > 1) {
+                    x = rem + y;
+                    u += (t - 1) * u1;
+                    v += (t - 1) * v1;
+                    any = true;
+                }
+                return false;
+            }
+            x = rem;
+            u += t * u1;
+            v += t * v1;
+            any = true;
+            return true;
+        };
+        limb_t p = 1, q = 0, r = 0, s = 1;
+        if (a >= b || reduce(b, a, p, q, r, s))
+            while (reduce(a, b, q, p, s, r) && reduce(b, a, p, q, r, s)) {
+            }
+        m = Step{p, q, r, s};
+    } else {
+        subtract_steps(a, b, T1, m, any, [] { return true; });
+    }
     return any;
 }
 
-}  // namespace
-
-bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
+template <bool kDivide>
+bool lehmer_step_with(dlimb_t A, dlimb_t B, Step& m) noexcept {
     constexpr dlimb_t T = dlimb_t(1) << (kLimbBits + 1);
     constexpr unsigned h = kLimbBits / 2;
     constexpr dlimb_t kSingle = dlimb_t(1) << (kLimbBits + h);
@@ -209,42 +269,18 @@ bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
     // not above A and B) stay above (2^(h+1) - 2^(h-1)) 2^w > T. Word steps
     // do most of the two-limb part's work.
     Step m0;
-    bool any = top_steps(static_cast<limb_t>(A >> kLimbBits), static_cast<limb_t>(B >> kLimbBits), m0);
-    limb_t p = 1, q = 0, r = 0, s = 1;
+    bool any =
+        top_steps<kDivide>(static_cast<limb_t>(A >> kLimbBits), static_cast<limb_t>(B >> kLimbBits), m0);
     if (any) {
         const dlimb_t A0 = A;
         A = dlimb_t(m0.m22) * A0 - dlimb_t(m0.m12) * B;
         B = dlimb_t(m0.m11) * B - dlimb_t(m0.m21) * A0;
-        p = m0.m11;
-        q = m0.m12;
-        r = m0.m21;
-        s = m0.m22;
     }
     // Two-limb values until both are below 2^(w + h).
-    for (;;) {
-        if (A < kSingle && B < kSingle) break;
-        if (A >= B) {  // alpha := alpha - t beta, largest t keeping alpha >= T
-            if (A - B < T) {
-                m = Step{p, q, r, s};
-                return any;
-            }
-            dlimb_t d = A - T;
-            const limb_t t = div_small(d, B);
-            A = d + T;
-            q += t * p;
-            s += t * r;
-        } else {
-            if (B - A < T) {
-                m = Step{p, q, r, s};
-                return any;
-            }
-            dlimb_t d = B - T;
-            const limb_t t = div_small(d, A);
-            B = d + T;
-            p += t * q;
-            r += t * s;
-        }
-        any = true;
+    Step acc = m0;
+    if (subtract_steps(A, B, T, acc, any, [&] { return A >= kSingle || B >= kSingle; })) {
+        m = acc;
+        return any;
     }
     // Then their top limbs A', B' (A = A' 2^h + a', a' < 2^h), kept at or
     // above T' = 2^(h+1): this matrix M' has entries below 2^(h-1), so the
@@ -252,11 +288,49 @@ bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
     // entries below 2^(2w) / (1.5 2^w) < 2^w, and on the whole numbers the
     // values stay above (1.5 2^w - 2^w) 2^k = 2^(w-1+k).
     Step m1;
-    any = top_steps(static_cast<limb_t>(A >> h), static_cast<limb_t>(B >> h), m1) || any;
-    m = Step{p * m1.m11 + q * m1.m21, p * m1.m12 + q * m1.m22, r * m1.m11 + s * m1.m21,
-             r * m1.m12 + s * m1.m22};
+    any = top_steps<kDivide>(static_cast<limb_t>(A >> h), static_cast<limb_t>(B >> h), m1) || any;
+    m = Step{acc.m11 * m1.m11 + acc.m12 * m1.m21, acc.m11 * m1.m12 + acc.m12 * m1.m22,
+             acc.m21 * m1.m11 + acc.m22 * m1.m21, acc.m21 * m1.m12 + acc.m22 * m1.m22};
     return any;
 }
+
+}  // namespace
+
+bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept {
+    return divide_words ? lehmer_step_with<true>(A, B, m) : lehmer_step_with<false>(A, B, m);
+}
+
+bool word_euclid(limb_t& a, limb_t& b, Step& m) noexcept {
+    const auto run = [&]<bool kDivide>() {
+        limb_t p = 1, q = 0, r = 0, s = 1;
+        bool any = false;
+        // The steps alternate: a step on a leaves it below b.
+        for (;;) {
+            if (a >= b) {
+                if (b == 0) break;
+                const limb_t t = word_quotient<kDivide>(a, b);
+                q += t * p;
+                s += t * r;
+                any = true;
+            }
+            if (a == 0) break;
+            const limb_t t = word_quotient<kDivide>(b, a);
+            p += t * q;
+            r += t * s;
+            any = true;
+        }
+        m = Step{p, q, r, s};
+        return any;
+    };
+    return divide_words ? run.template operator()<true>() : run.template operator()<false>();
+}
+
+bool use_word_division(bool on) noexcept {
+    divide_words = on && cpu_features().fast_divide;
+    return divide_words == on;
+}
+
+bool word_division() noexcept { return divide_words; }
 
 void leading_parts(const limb_t* a, const limb_t* b, size_t n, dlimb_t& A, dlimb_t& B) noexcept {
     const unsigned sh = limbs::leading_zeros(a[n - 1] | b[n - 1]);

@@ -34,8 +34,23 @@ struct Step {
 // both limbs, and once both are below 2^(3w/2) on their top w bits again.
 // Every entry is a single limb, and applied to the whole
 // numbers (which are A 2^k + less than 2^k, B 2^k + ...) the matrix leaves
-// both above 2^(w-1+k). False when not one step is possible.
+// both above 2^(w-1+k). On whole values (k = 0, no lower part) the top bit
+// need not be set: the matrix then reduces them exactly. False when not
+// one step is possible.
 bool lehmer_step(dlimb_t A, dlimb_t B, Step& m) noexcept;
+
+// Euclid on single limbs to the end (a or b zero), the matrix to m: its
+// entries stay single limbs (at most max(a, b) / gcd(a, b)). False when a
+// or b was zero already (m is then the identity).
+bool word_euclid(limb_t& a, limb_t& b, Step& m) noexcept;
+
+// Tests only: the word steps of lehmer_step and word_euclid by the
+// processor's division (on = true; where cpu_features().fast_divide, the
+// default there) or by subtraction loops (the default elsewhere), which
+// give the same matrices. Returns whether the one asked for is in use;
+// word_division() tells which.
+bool use_word_division(bool on) noexcept;
+bool word_division() noexcept;
 
 // The leading parts of a and b (n >= 3 limbs, a[n-1] or b[n-1] non-zero)
 // for lehmer_step.

@@ -7,6 +7,15 @@
 
 using namespace zelph;
 
+namespace {
+
+// Pairs of up to 512 bytes in all (two of 2048 bits) take the gcd or the
+// inverse in under ten microseconds: they keep the lock rather than pay for
+// the copies. Both routines write their destination last.
+constexpr size_t kGcdKeepLockUpTo = 512;
+
+}  // namespace
+
 extern "C" {
 
 int32_t ZP_API ZP_DIV(const int32_t* a, const int32_t* b, const int32_t* q, const int32_t* r) {
@@ -49,7 +58,7 @@ int32_t ZP_API ZP_POWMOD(const int32_t* a, const int32_t* e, const int32_t* m, c
 }
 
 int32_t ZP_API ZP_GCD(const int32_t* a, const int32_t* b, const int32_t* r) {
-    return on_copies<2>(z_Gcd, a, b, r);
+    return on_copies<2, Commit::kOnSuccess, kGcdKeepLockUpTo>(z_Gcd, a, b, r);
 }
 
 int32_t ZP_API ZP_MODINV(const int32_t* a, const int32_t* m, const int32_t* r) {
@@ -57,7 +66,7 @@ int32_t ZP_API ZP_MODINV(const int32_t* a, const int32_t* m, const int32_t* r) {
     // the one-limb 1: both run Euclid from the same pair, and the gcd is an
     // operand as stored in the same cases (one operand dividing the other).
     // So the separate gcd test is not repeated here.
-    return on_copies<2, Commit::kAlways>(
+    return on_copies<2, Commit::kAlways, kGcdKeepLockUpTo>(
         [](BytesView x, BytesView mod, Bytes& inv) {
             int32_t found = 0;
             z_ModInv(x, mod, inv, found);  // inv untouched when there is none

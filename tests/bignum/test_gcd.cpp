@@ -246,6 +246,26 @@ TEST(ModInv, Exports) {
     EXPECT_EQ(get(r), limbs_le({6}));
     EXPECT_EQ(ZP_GCD(&a, &a, &a), 0);
     EXPECT_EQ(get(a), limbs_le({12, 0}));
+    // Operands above the size the exports compute on with the lock held
+    // (they work on copies there), in place too: a = 2^2400 + 3 modulo the
+    // odd 2^2401 - 1.
+    Mpz big_a, big_m, want;
+    mpz_setbit(big_a, 2400);
+    mpz_add_ui(big_a, big_a, 3);
+    mpz_setbit(big_m, 2401);
+    mpz_sub_ui(big_m, big_m, 1);
+    ASSERT_NE(mpz_invert(want, big_a, big_m), 0);
+    for (const int32_t dst : {a, m, r}) {
+        put(a, trimmed_bytes_of(big_a));
+        put(m, trimmed_bytes_of(big_m));
+        EXPECT_EQ(ZP_MODINV(&a, &m, &dst), 0) << dst;
+        EXPECT_EQ(get(dst), trimmed_bytes_of(want)) << dst;
+    }
+    put(a, trimmed_bytes_of(big_a));
+    put(m, trimmed_bytes_of(big_m));
+    mpz_gcd(want, big_a, big_m);
+    EXPECT_EQ(ZP_GCD(&a, &m, &m), 0);
+    EXPECT_EQ(get(m), trimmed_bytes_of(want));
     EXPECT_EQ(error_word(), 0u);
 }
 
@@ -396,38 +416,51 @@ std::vector<size_t> threshold_sizes() {
     return out;
 }
 
+// The word-step methods of lehmer_step this processor has: subtraction
+// always, the word division where it is fast.
+std::vector<bool> word_step_methods() {
+    std::vector<bool> out = {false};
+    if (gcd::use_word_division(true)) out.push_back(true);
+    gcd::use_word_division(false);
+    return out;
+}
+
 }  // namespace
 
 TEST(Gcd, ShapesAtThresholdsAgainstGmp) {
     // Through the exports, gcd and inverse of each shaped pair against
     // mpz_gcd and mpz_invert: the value, and for the inverse the error rule
-    // (the one-limb 0, return 1, error bit 2) where there is none.
+    // (the one-limb 0, return 1, error bit 2) where there is none; with
+    // each word-step method.
     OperandSource src(test_seed());
     const int32_t ra = 0, rb = 1, rr = 2;
-    for (const size_t words : threshold_sizes()) {
-        for (int k = 0; k <= static_cast<int>(Shape::run_quotients); ++k) {
-            const Shape shape = static_cast<Shape>(k);
-            Mpz a, b, g, inv;
-            shaped_pair(shape, words, src, a, b);
-            const std::string what = std::string(shape_name(shape)) + ", " + std::to_string(words) + " words";
-            put(ra, trimmed_bytes_of(a));
-            put(rb, trimmed_bytes_of(b));
-            ASSERT_EQ(ZP_GCD(&ra, &rb, &rr), 0) << what;
-            mpz_gcd(g, a, b);
-            ASSERT_EQ(get(rr), trimmed_bytes_of(g)) << what;
-            if (mpz_cmp_ui(b.z, 1) <= 0) continue;
-            error_word();
-            const int32_t rc = ZP_MODINV(&ra, &rb, &rr);
-            if (mpz_invert(inv, a, b) != 0) {
-                ASSERT_EQ(rc, 0) << what;
-                ASSERT_EQ(get(rr), trimmed_bytes_of(inv)) << what;
-            } else {
-                ASSERT_EQ(rc, 1) << what;
-                ASSERT_EQ(get(rr), limbs_le({0})) << what;
-                ASSERT_EQ(error_word(), kErrModInv) << what;
+    for (const bool divide : word_step_methods())
+        for (const size_t words : threshold_sizes()) {
+            ASSERT_TRUE(gcd::use_word_division(divide));
+            for (int k = 0; k <= static_cast<int>(Shape::run_quotients); ++k) {
+                const Shape shape = static_cast<Shape>(k);
+                Mpz a, b, g, inv;
+                shaped_pair(shape, words, src, a, b);
+                const std::string what = std::string(shape_name(shape)) + ", " + std::to_string(words) +
+                                         " words" + (divide ? ", word division" : "");
+                put(ra, trimmed_bytes_of(a));
+                put(rb, trimmed_bytes_of(b));
+                ASSERT_EQ(ZP_GCD(&ra, &rb, &rr), 0) << what;
+                mpz_gcd(g, a, b);
+                ASSERT_EQ(get(rr), trimmed_bytes_of(g)) << what;
+                if (mpz_cmp_ui(b.z, 1) <= 0) continue;
+                error_word();
+                const int32_t rc = ZP_MODINV(&ra, &rb, &rr);
+                if (mpz_invert(inv, a, b) != 0) {
+                    ASSERT_EQ(rc, 0) << what;
+                    ASSERT_EQ(get(rr), trimmed_bytes_of(inv)) << what;
+                } else {
+                    ASSERT_EQ(rc, 1) << what;
+                    ASSERT_EQ(get(rr), limbs_le({0})) << what;
+                    ASSERT_EQ(error_word(), kErrModInv) << what;
+                }
             }
         }
-    }
 }
 
 TEST(Gcd, LongOperandsAgainstGmp) {
@@ -581,8 +614,10 @@ TEST(Gcd, LehmerStepBounds) {
     // numbers A B^k + a0 and B B^k + b0 for the extreme low parts a0, b0 in
     // {0, B^k - 1} (k = 1), leaves both at or above 2^(w-1) B. Shapes where
     // the smaller part has a small top limb (down to the lower bound
-    // 2^(w+1)), nearly equal parts, consecutive Fibonacci ratios and
-    // run-heavy limbs.
+    // 2^(w+1)), nearly equal parts, consecutive Fibonacci ratios, run-heavy
+    // limbs, and values without the top bit (the gcd and the inverse take
+    // Lehmer steps on whole two-limb values at the end). Where the word
+    // division is there, it gives the same matrix as the subtraction loops.
     OperandSource src(test_seed());
     using limbs::dlimb_t;
     const unsigned w = limbs::kLimbBits;
@@ -591,6 +626,7 @@ TEST(Gcd, LehmerStepBounds) {
         const auto r = row_of(src, 2);
         return (dlimb_t(r[1]) << w) | r[0];
     };
+    const bool divide_too = word_step_methods().size() == 2;
     int steps = 0;
     for (int round = 0; round < 4000; ++round) {
         dlimb_t A = two() | top_bit, B = two();
@@ -609,15 +645,32 @@ TEST(Gcd, LehmerStepBounds) {
             case 3:  // B at the bound
                 B = (dlimb_t(1) << (w + 1)) + src.below(3);
                 break;
+            case 4:  // whole values of any length, as the end of the inverse uses them
+                A >>= src.below(w - 1);
+                B = (B >> src.below(w - 1)) | (dlimb_t(1) << (w + 1));
+                break;
             default:
                 B |= dlimb_t(1) << (w + 1);
                 break;
         }
         if (src.below(2) == 0) std::swap(A, B);
+        gcd::use_word_division(false);
         gcd::Step m;
-        if (!gcd::lehmer_step(A, B, m)) continue;
-        ++steps;
+        const bool any = gcd::lehmer_step(A, B, m);
         const std::string what = "round " + std::to_string(round);
+        if (divide_too) {
+            // The word division finds the same quotients.
+            ASSERT_TRUE(gcd::use_word_division(true));
+            gcd::Step d;
+            ASSERT_EQ(gcd::lehmer_step(A, B, d), any) << what;
+            if (any) {
+                ASSERT_EQ(std::vector<limb_t>({d.m11, d.m12, d.m21, d.m22}),
+                          std::vector<limb_t>({m.m11, m.m12, m.m21, m.m22}))
+                    << what;
+            }
+        }
+        if (!any) continue;
+        ++steps;
         Mpz M11, M12, M21, M22, det, t;
         mpz_of_limbs(M11, &m.m11, 1);
         mpz_of_limbs(M12, &m.m12, 1);
@@ -652,4 +705,68 @@ TEST(Gcd, LehmerStepBounds) {
         }
     }
     EXPECT_GT(steps, 2000);
+}
+
+TEST(Gcd, WordEuclid) {
+    // Euclid on single limbs to the end, with each word-step method: the
+    // gcd, a matrix of determinant 1 that takes (g, 0) or (0, g) back to the
+    // pair, the same matrix from both methods. Consecutive Fibonacci
+    // numbers (the most quotients), neighbours at the top of the limb,
+    // quotients of a whole limb, and run-heavy random limbs.
+    OperandSource src(test_seed());
+    const limb_t top = ~limb_t(0);
+    std::vector<std::pair<limb_t, limb_t>> pairs = {{1, 1},     {top, top - 1}, {top, 1}, {1, top},
+                                                    {top, top}, {top - 1, 2},   {6, 4},   {3, 7}};
+    limb_t f0 = 1, f1 = 2;
+    while (f1 <= top - f0) {
+        const limb_t f2 = f0 + f1;
+        f0 = f1;
+        f1 = f2;
+    }
+    pairs.push_back({f1, f0});
+    pairs.push_back({f0, f1});
+    for (int round = 0; round < 300; ++round) {
+        const auto r = row_of(src, 2);
+        pairs.push_back({r[0] | 1, r[1] >> src.below(limbs::kLimbBits)});
+    }
+    const std::vector<bool> methods = word_step_methods();
+    for (const auto& [a, b] : pairs) {
+        const std::string what = std::to_string(a) + ", " + std::to_string(b);
+        std::vector<limb_t> first;
+        for (const bool divide : methods) {
+            ASSERT_TRUE(gcd::use_word_division(divide));
+            limb_t x = a, y = b;
+            gcd::Step m{};
+            ASSERT_EQ(gcd::word_euclid(x, y, m), b != 0) << what;
+            if (b == 0) continue;
+            ASSERT_TRUE(x == 0 || y == 0) << what;
+            Mpz A, B, g, X, Y, t;
+            mpz_of_limbs(A, &a, 1);
+            mpz_of_limbs(B, &b, 1);
+            mpz_gcd(g, A, B);
+            mpz_of_limbs(X, &x, 1);
+            mpz_of_limbs(Y, &y, 1);
+            mpz_add(t, X, Y);
+            ASSERT_EQ(mpz_cmp(t, g), 0) << what;
+            // (a; b) = M (x; y)
+            combine(t, X, m.m11, Y, m.m12);
+            ASSERT_EQ(mpz_cmp(t, A), 0) << what;
+            combine(t, X, m.m21, Y, m.m22);
+            ASSERT_EQ(mpz_cmp(t, B), 0) << what;
+            const std::vector<limb_t> entries = {m.m11, m.m12, m.m21, m.m22, x, y};
+            if (first.empty()) {
+                first = entries;
+            } else {
+                ASSERT_EQ(entries, first) << what;
+            }
+        }
+    }
+    // Either operand zero: no step.
+    for (const auto& [a, b] : {std::pair<limb_t, limb_t>{0, 5}, {5, 0}, {0, 0}}) {
+        limb_t x = a, y = b;
+        gcd::Step m{};
+        EXPECT_FALSE(gcd::word_euclid(x, y, m));
+        EXPECT_EQ(x, a);
+        EXPECT_EQ(y, b);
+    }
 }
