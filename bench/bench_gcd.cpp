@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 
-#include <random>
+#include <vector>
 
 #include "bench_util.h"
 #include "frame/bytes.h"
@@ -19,37 +19,65 @@ using namespace zelph::bench;
 // Odd full-size operands.
 Bytes random_bytes(size_t bits, uint64_t seed) { return random_number(bits, seed, Low::odd); }
 
-void BM_GcdExport(benchmark::State& st) {
+// Up to 16384 bits every row cycles through 64 operand pairs, one call each in
+// turn: with one pair the branch predictor learns the whole run of Euclid's
+// quotients of that one call, and code that branches on the data looks
+// faster than it runs on the fresh operands a host sends. Larger rows take
+// long enough per call for one pair.
+size_t pair_count(size_t bits) { return bits <= 16384 ? 64 : 1; }
+
+// Pair k: a (bits, or 8 bits fewer for an inverse, so a < m) and b.
+Bytes first_of(size_t bits, size_t k, bool inverse) {
+    return random_bytes(inverse ? bits - 8 : bits, 2 * k + 1);
+}
+Bytes second_of(size_t bits, size_t k) { return random_bytes(bits, 2 * k + 2); }
+
+// The pairs in registers 3 + 2k and 4 + 2k; results into register 2.
+void export_run(benchmark::State& st, bool inverse) {
     const size_t bits = static_cast<size_t>(st.range(0));
-    put(0, random_bytes(bits, 1));
-    put(1, random_bytes(bits, 2));
-    const int32_t a = 0, b = 1, r = 2;
-    for (auto _ : st) benchmark::DoNotOptimize(ZP_GCD(&a, &b, &r));
+    const size_t pairs = pair_count(bits);
+    const int32_t option = 2;
+    int32_t upper = static_cast<int32_t>(4 + 2 * pairs);
+    ZP_SETOPTION(&option, &upper);
+    for (size_t k = 0; k < pairs; ++k) {
+        put(static_cast<int32_t>(3 + 2 * k), first_of(bits, k, inverse));
+        put(static_cast<int32_t>(4 + 2 * k), second_of(bits, k));
+    }
+    const int32_t r = 2;
+    size_t k = 0;
+    for (auto _ : st) {
+        const auto a = static_cast<int32_t>(3 + 2 * k), b = static_cast<int32_t>(4 + 2 * k);
+        benchmark::DoNotOptimize(inverse ? ZP_MODINV(&a, &b, &r) : ZP_GCD(&a, &b, &r));
+        if (++k == pairs) k = 0;
+    }
 }
 
-void BM_ModInvExport(benchmark::State& st) {
-    const size_t bits = static_cast<size_t>(st.range(0));
-    put(0, random_bytes(bits - 8, 1));
-    put(1, random_bytes(bits, 2));
-    const int32_t a = 0, m = 1, r = 2;
-    for (auto _ : st) benchmark::DoNotOptimize(ZP_MODINV(&a, &m, &r));
-}
+void BM_GcdExport(benchmark::State& st) { export_run(st, false); }
+void BM_ModInvExport(benchmark::State& st) { export_run(st, true); }
 
 void gmp_run(benchmark::State& st, bool inverse) {
     const size_t bits = static_cast<size_t>(st.range(0));
-    mpz_t a, b, r;
-    mpz_inits(a, b, r, nullptr);
-    set_mpz(a, random_bytes(inverse ? bits - 8 : bits, 1));
-    set_mpz(b, random_bytes(bits, 2));
+    const size_t pairs = pair_count(bits);
+    std::vector<__mpz_struct> a(pairs), b(pairs);  // mpz_t is an array type
+    mpz_t r;
+    mpz_init(r);
+    for (size_t k = 0; k < pairs; ++k) {
+        mpz_inits(&a[k], &b[k], nullptr);
+        set_mpz(&a[k], first_of(bits, k, inverse));
+        set_mpz(&b[k], second_of(bits, k));
+    }
+    size_t k = 0;
     for (auto _ : st) {
         if (inverse) {
-            mpz_invert(r, a, b);
+            mpz_invert(r, &a[k], &b[k]);
         } else {
-            mpz_gcd(r, a, b);
+            mpz_gcd(r, &a[k], &b[k]);
         }
         benchmark::ClobberMemory();
+        if (++k == pairs) k = 0;
     }
-    mpz_clears(a, b, r, nullptr);
+    for (size_t j = 0; j < pairs; ++j) mpz_clears(&a[j], &b[j], nullptr);
+    mpz_clear(r);
 }
 
 void BM_GcdGmp(benchmark::State& st) { gmp_run(st, false); }
