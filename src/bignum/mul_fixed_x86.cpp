@@ -16,7 +16,9 @@
 //
 // The window starts from the limbs the blocks before wrote at r + 8k (zero
 // for the first block); their limbs r[8k + 8 .. 8k + N) are set aside
-// before the rows overwrite them and added afterwards.
+// before the rows overwrite them and added afterwards. The 16-limb product,
+// the leaf of the larger methods, is one block of code: the set-aside limbs
+// wait in the top of r, which the last window alone writes.
 #include "bignum/mul_fixed_x86.h"
 
 #ifdef ZELPH_KERNELS_X86_64
@@ -29,57 +31,60 @@ namespace zelph::limbs::x86 {
 
 namespace {
 
-// One row on the window W0 .. W7 (W0 the lowest limb), b and r at the
-// assembler offsets zelph_b and zelph_r; leaves the new top in W0.
+// The memory operand the rows add their carries from (a register would be
+// one too many where the frame pointer is kept).
+constexpr limb_t kZeroLimb = 0;
+
+// One row on the window W0 .. W7 (W0 the lowest limb), a, b and r at the
+// assembler offsets zelph_a, zelph_b and zelph_r; leaves the new top in W0.
+// The top is the last high half plus both carries (it cannot overflow, see
+// above), added into that half and moved, not cleared and added to.
 #define ZELPH_FIXED_ROW(W0, W1, W2, W3, W4, W5, W6, W7) \
     "mov zelph_b(%[b]), %%rdx\n\t"                      \
     "xor %k[lo], %k[lo]\n\t" /* CF := OF := 0 */        \
-    "mulx (%[a]), %[lo], %[hi]\n\t"                     \
+    "mulx zelph_a(%[a]), %[lo], %[hi]\n\t"              \
     "adox %[lo], %[" W0                                 \
     "]\n\t"                                             \
     "adcx %[hi], %[" W1                                 \
     "]\n\t"                                             \
     "mov %[" W0                                         \
     "], zelph_r(%[r])\n\t"                              \
-    "mulx 8(%[a]), %[lo], %[hi]\n\t"                    \
+    "mulx zelph_a+8(%[a]), %[lo], %[hi]\n\t"            \
     "adox %[lo], %[" W1                                 \
     "]\n\t"                                             \
     "adcx %[hi], %[" W2                                 \
     "]\n\t"                                             \
-    "mulx 16(%[a]), %[lo], %[hi]\n\t"                   \
+    "mulx zelph_a+16(%[a]), %[lo], %[hi]\n\t"           \
     "adox %[lo], %[" W2                                 \
     "]\n\t"                                             \
     "adcx %[hi], %[" W3                                 \
     "]\n\t"                                             \
-    "mulx 24(%[a]), %[lo], %[hi]\n\t"                   \
+    "mulx zelph_a+24(%[a]), %[lo], %[hi]\n\t"           \
     "adox %[lo], %[" W3                                 \
     "]\n\t"                                             \
     "adcx %[hi], %[" W4                                 \
     "]\n\t"                                             \
-    "mulx 32(%[a]), %[lo], %[hi]\n\t"                   \
+    "mulx zelph_a+32(%[a]), %[lo], %[hi]\n\t"           \
     "adox %[lo], %[" W4                                 \
     "]\n\t"                                             \
     "adcx %[hi], %[" W5                                 \
     "]\n\t"                                             \
-    "mulx 40(%[a]), %[lo], %[hi]\n\t"                   \
+    "mulx zelph_a+40(%[a]), %[lo], %[hi]\n\t"           \
     "adox %[lo], %[" W5                                 \
     "]\n\t"                                             \
     "adcx %[hi], %[" W6                                 \
     "]\n\t"                                             \
-    "mulx 48(%[a]), %[lo], %[hi]\n\t"                   \
+    "mulx zelph_a+48(%[a]), %[lo], %[hi]\n\t"           \
     "adox %[lo], %[" W6                                 \
     "]\n\t"                                             \
     "adcx %[hi], %[" W7                                 \
     "]\n\t"                                             \
-    "mulx 56(%[a]), %[lo], %[hi]\n\t"                   \
+    "mulx zelph_a+56(%[a]), %[lo], %[hi]\n\t"           \
     "adox %[lo], %[" W7                                 \
     "]\n\t"                                             \
-    "mov $0, %k[" W0                                    \
-    "]\n\t" /* MOV keeps CF and OF */                   \
-    "adcx %[hi], %[" W0                                 \
-    "]\n\t"                                             \
-    "mov $0, %k[lo]\n\t"                                \
-    "adox %[lo], %[" W0                                 \
+    "adcx %[z], %[hi]\n\t"                              \
+    "adox %[z], %[hi]\n\t"                              \
+    "mov %[hi], %[" W0                                  \
     "]\n\t"                                             \
     ".set zelph_b, zelph_b + 8\n\t"                     \
     ".set zelph_r, zelph_r + 8\n\t"
@@ -101,6 +106,7 @@ template <size_t N>
 inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[8]) noexcept {
     limb_t lo, hi;
     __asm__ volatile(
+        ".set zelph_a, 0\n\t"
         ".set zelph_b, 0\n\t"
         ".set zelph_r, 0\n\t"
         ".rept %c[groups]\n\t"  //
@@ -108,7 +114,7 @@ inline void block_rows(limb_t* r, const limb_t* a, const limb_t* b, limb_t (&w)[
         ".endr\n\t"
         : [lo] "=&r"(lo), [hi] "=&r"(hi), [w0] "+r"(w[0]), [w1] "+r"(w[1]), [w2] "+r"(w[2]), [w3] "+r"(w[3]),
           [w4] "+r"(w[4]), [w5] "+r"(w[5]), [w6] "+r"(w[6]), [w7] "+r"(w[7])
-        : [a] "r"(a), [b] "r"(b), [r] "r"(r), [groups] "i"(N / 8)
+        : [a] "r"(a), [b] "r"(b), [r] "r"(r), [z] "m"(kZeroLimb), [groups] "i"(N / 8)
         : "rdx", "cc", "memory");
 }
 
@@ -226,6 +232,7 @@ template <size_t N>
         ".set zelph_s, 0\n\t"  //
         ZELPH_SQR_TRIANGLE     //
         ".if %c[n] == 16\n\t"
+        ".set zelph_a, 0\n\t"
         ".set zelph_b, 64\n\t"
         ".set zelph_r, 64\n\t"  //
         ZELPH_FIXED_GROUP       //
@@ -301,7 +308,89 @@ template <size_t N>
         ".endr\n\t"
         : [lo] "=&r"(lo), [hi] "=&r"(hi), [w0] "=&r"(w0), [w1] "=&r"(w1), [w2] "=&r"(w2), [w3] "=&r"(w3),
           [w4] "=&r"(w4), [w5] "=&r"(w5), [w6] "=&r"(w6), [w7] "=&r"(w7)
-        : [a] "r"(a), [b] "r"(a), [r] "r"(r), [n] "i"(N)
+        : [a] "r"(a), [b] "r"(a), [r] "r"(r), [z] "m"(kZeroLimb), [n] "i"(N)
+        : "rdx", "cc", "memory");
+}
+
+// The 16-limb product in one block of code: the first block's rows leave
+// r[16 .. 24) in the window, which waits in r[24 .. 32) (nothing writes there
+// before the last window) while the second block runs from r[8 .. 16); one
+// carry chain then adds it back and on into the last window (the product is
+// below B^32, so the carry stops there).
+[[gnu::noinline]] void mul_fixed_16(limb_t* r, const limb_t* a, const limb_t* b) noexcept {
+    limb_t lo, hi, w0, w1, w2, w3, w4, w5, w6, w7;
+    __asm__ volatile(
+        "xor %k[w0], %k[w0]\n\t"
+        "xor %k[w1], %k[w1]\n\t"
+        "xor %k[w2], %k[w2]\n\t"
+        "xor %k[w3], %k[w3]\n\t"
+        "xor %k[w4], %k[w4]\n\t"
+        "xor %k[w5], %k[w5]\n\t"
+        "xor %k[w6], %k[w6]\n\t"
+        "xor %k[w7], %k[w7]\n\t"
+        ".set zelph_a, 0\n\t"
+        ".set zelph_b, 0\n\t"
+        ".set zelph_r, 0\n\t"  //
+        ".rept 2\n\t"          //
+        ZELPH_FIXED_GROUP      //
+        ".endr\n\t"
+        "mov %[w0], 192(%[r])\n\t"
+        "mov %[w1], 200(%[r])\n\t"
+        "mov %[w2], 208(%[r])\n\t"
+        "mov %[w3], 216(%[r])\n\t"
+        "mov %[w4], 224(%[r])\n\t"
+        "mov %[w5], 232(%[r])\n\t"
+        "mov %[w6], 240(%[r])\n\t"
+        "mov %[w7], 248(%[r])\n\t"
+        "mov 64(%[r]), %[w0]\n\t"
+        "mov 72(%[r]), %[w1]\n\t"
+        "mov 80(%[r]), %[w2]\n\t"
+        "mov 88(%[r]), %[w3]\n\t"
+        "mov 96(%[r]), %[w4]\n\t"
+        "mov 104(%[r]), %[w5]\n\t"
+        "mov 112(%[r]), %[w6]\n\t"
+        "mov 120(%[r]), %[w7]\n\t"
+        ".set zelph_a, 64\n\t"
+        ".set zelph_b, 0\n\t"
+        ".set zelph_r, 64\n\t"
+        ".rept 2\n\t"      //
+        ZELPH_FIXED_GROUP  //
+        ".endr\n\t"
+        "mov 192(%[r]), %[lo]\n\t"
+        "add %[lo], 128(%[r])\n\t"
+        "mov 200(%[r]), %[lo]\n\t"
+        "adc %[lo], 136(%[r])\n\t"
+        "mov 208(%[r]), %[lo]\n\t"
+        "adc %[lo], 144(%[r])\n\t"
+        "mov 216(%[r]), %[lo]\n\t"
+        "adc %[lo], 152(%[r])\n\t"
+        "mov 224(%[r]), %[lo]\n\t"
+        "adc %[lo], 160(%[r])\n\t"
+        "mov 232(%[r]), %[lo]\n\t"
+        "adc %[lo], 168(%[r])\n\t"
+        "mov 240(%[r]), %[lo]\n\t"
+        "adc %[lo], 176(%[r])\n\t"
+        "mov 248(%[r]), %[lo]\n\t"
+        "adc %[lo], 184(%[r])\n\t"
+        "adc $0, %[w0]\n\t"
+        "adc $0, %[w1]\n\t"
+        "adc $0, %[w2]\n\t"
+        "adc $0, %[w3]\n\t"
+        "adc $0, %[w4]\n\t"
+        "adc $0, %[w5]\n\t"
+        "adc $0, %[w6]\n\t"
+        "adc $0, %[w7]\n\t"
+        "mov %[w0], 192(%[r])\n\t"
+        "mov %[w1], 200(%[r])\n\t"
+        "mov %[w2], 208(%[r])\n\t"
+        "mov %[w3], 216(%[r])\n\t"
+        "mov %[w4], 224(%[r])\n\t"
+        "mov %[w5], 232(%[r])\n\t"
+        "mov %[w6], 240(%[r])\n\t"
+        "mov %[w7], 248(%[r])\n\t"
+        : [lo] "=&r"(lo), [hi] "=&r"(hi), [w0] "=&r"(w0), [w1] "=&r"(w1), [w2] "=&r"(w2), [w3] "=&r"(w3),
+          [w4] "=&r"(w4), [w5] "=&r"(w5), [w6] "=&r"(w6), [w7] "=&r"(w7)
+        : [a] "r"(a), [b] "r"(b), [r] "r"(r), [z] "m"(kZeroLimb)
         : "rdx", "cc", "memory");
 }
 
@@ -374,7 +463,7 @@ template <size_t N>
         sqr_basecase_adx(r + 32, a + 16, M);
     limb_t t[16 + M];
     if constexpr (M == 16) {
-        mul_fixed<16>(t, a, a + 16);
+        mul_fixed_16(t, a, a + 16);
     } else if constexpr (M == 8) {
         limb_t w[8] = {};
         block_rows<16>(t, a + 16, a, w);
@@ -419,7 +508,7 @@ FixedMul fixed_mul(size_t n) noexcept {
         case 8:
             return mul_fixed<8>;
         case 16:
-            return mul_fixed<16>;
+            return mul_fixed_16;
         case 24:
             return mul_fixed<24>;
         default:
