@@ -15,6 +15,8 @@
 //   *_basecase    portable   portable   x86 rows, x86 diagonal of squares;
 //                                       n x n products of 8, 16, 24 limbs
 //                                       in registers (mul_fixed_x86.h)
+//   mul_fixed     -          -          Karatsuba of 32 limbs on those
+//                                       (mul_fixed_x86.h)
 //   div_schoolbook portable  portable   x86 multiply-subtract rows
 //
 // and x86_32_sse2 / x86_32_avx2 run the portable add_n / sub_n, the
@@ -176,6 +178,18 @@ bool engine_redc(limb_t* r, const limb_t* t, const limb_t* m, size_t n, limb_t m
 }
 
 #endif  // ZELPH_KERNELS_X86_32
+
+#ifdef ZELPH_KERNELS_X86_64
+
+bool engine_mul_fixed(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
+    if (active != Engine::x86_64_adx) return false;
+    const x86::FixedMul fixed = x86::fixed_mul(n);
+    if (!fixed) return false;
+    fixed(r, a, b);
+    return true;
+}
+
+#endif
 
 // The schoolbook methods: rows of the single-limb products, on the x86 loops
 // directly where they run (one branch per product, not per row).

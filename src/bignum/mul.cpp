@@ -311,14 +311,16 @@ void toom3_sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
 // ---- Dispatch --------------------------------------------------------------------
 
 void mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {
-    if (n < kMulKaratsubaThreshold)
+    if (n < kMulKaratsubaThreshold) {
         mul_basecase(r, a, n, b, n);
-    else if (n < kMulToom3Threshold)
-        kara_mul_n(r, a, b, n, s);
-    else if (toom4_preferred(n, kMulThresholds))
+    } else if (n < kMulToom3Threshold) {
+        // The engine's fixed Karatsuba of 32 limbs where it has one.
+        if (!engine_mul_fixed(r, a, b, n)) kara_mul_n(r, a, b, n, s);
+    } else if (toom4_preferred(n, kMulThresholds)) {
         toom4_mul(r, a, b, n, s);
-    else
+    } else {
         toom3_mul_n(r, a, b, n, s);
+    }
 }
 
 void sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {

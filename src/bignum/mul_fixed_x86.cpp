@@ -474,6 +474,92 @@ template <size_t N>
     add_1(r + 32 + M, r + 32 + M, M, add_twice<16 + M>(r + 16, t));
 }
 
+// d := |x - y| over 16 limbs; returns true when x < y.
+inline bool diff_16(limb_t* d, const limb_t* x, const limb_t* y) noexcept {
+    size_t i = 16;
+    while (i > 0 && x[i - 1] == y[i - 1]) --i;
+    const bool less = i > 0 && x[i - 1] < y[i - 1];
+    if (less) std::swap(x, y);
+    limb_t v;
+    __asm__ volatile(
+        "clc\n\t"
+        ".set zelph_t, 0\n\t"
+        ".rept 16\n\t"
+        "mov zelph_t(%[x]), %[v]\n\t"
+        "sbb zelph_t(%[y]), %[v]\n\t"
+        "mov %[v], zelph_t(%[d])\n\t"
+        ".set zelph_t, zelph_t + 8\n\t"
+        ".endr\n\t"
+        : [v] "=&r"(v)
+        : [d] "r"(d), [x] "r"(x), [y] "r"(y)
+        : "cc", "memory");
+    return less;
+}
+
+// Karatsuba's middle for 32 limbs: r[16 .. 64) += z0 + z2 + t (add_t) or
+// z0 + z2 - t, z0 = r[0 .. 32) and z2 = r[32 .. 64) the half products and t
+// the 32-limb product of the halves' differences. Two unrolled passes: u =
+// z0 + z2 +- t into t (z0 + z2 on CF, t or its complement on OF, which starts
+// at 1 for the difference: x - t = x + ~t + 1 - B^32), then u and its top
+// limb added at r + 16 on CF. The middle is a0 b1 + a1 b0 < 2 B^32, so u's top
+// is 0 or 1, and the product is below B^64, so the last carry stops in r.
+inline void kara_middle_32(limb_t* r, limb_t* t, bool add_t) noexcept {
+    const limb_t mask = add_t ? 0 : ~limb_t(0);
+    for (size_t j = 0; j < 32; ++j) t[j] ^= mask;
+    const limb_t sub = add_t ? 0 : 1;
+    limb_t x, c;
+    __asm__ volatile(
+        // OF := sub, CF := 0.
+        "mov $0x7fffffffffffffff, %[x]\n\t"
+        "add %[sub], %[x]\n\t"
+        ".set zelph_t, 0\n\t"
+        ".rept 32\n\t"
+        "mov zelph_t(%[r]), %[x]\n\t"
+        "adcx zelph_t+256(%[r]), %[x]\n\t"
+        "adox zelph_t(%[t]), %[x]\n\t"
+        "mov %[x], zelph_t(%[t])\n\t"
+        ".set zelph_t, zelph_t + 8\n\t"
+        ".endr\n\t"
+        "mov $0, %k[c]\n\t" /* MOV keeps CF and OF */
+        "adcx %[z], %[c]\n\t"
+        "adox %[z], %[c]\n\t"
+        "sub %[sub], %[c]\n\t"
+        // r[16 .. 48) += u, r[48 .. 64) += the top and the carry.
+        "mov (%[t]), %[x]\n\t"
+        "add %[x], 128(%[r])\n\t"
+        ".set zelph_t, 8\n\t"
+        ".rept 31\n\t"
+        "mov zelph_t(%[t]), %[x]\n\t"
+        "adc %[x], zelph_t+128(%[r])\n\t"
+        ".set zelph_t, zelph_t + 8\n\t"
+        ".endr\n\t"
+        "adc %[c], 384(%[r])\n\t"
+        "jnc 1f\n\t"
+        ".set zelph_t, 392\n\t"
+        ".rept 15\n\t"
+        "adcq $0, zelph_t(%[r])\n\t"
+        ".set zelph_t, zelph_t + 8\n\t"
+        ".endr\n"
+        "1:\n\t"
+        : [x] "=&r"(x), [c] "=&r"(c)
+        : [r] "r"(r), [t] "r"(t), [sub] "r"(sub), [z] "m"(kZeroLimb)
+        : "cc", "memory");
+}
+
+// a * b for 32 limbs: Karatsuba over three 16-limb products, the differences
+// of the halves and the middle by the unrolled passes above, no calls to the
+// size dispatch or the linear kernels.
+[[gnu::noinline]] void mul_kara_32(limb_t* r, const limb_t* a, const limb_t* b) noexcept {
+    limb_t da[16], db[16], t[32];
+    const bool na = diff_16(da, a, a + 16);
+    const bool nb = diff_16(db, b, b + 16);
+    mul_fixed_16(t, da, db);
+    mul_fixed_16(r, a, b);
+    mul_fixed_16(r + 32, a + 16, b + 16);
+    // a b = z0 + (z0 + z2 - (a0 - a1)(b0 - b1)) B^16 + z2 B^32.
+    kara_middle_32(r, t, na != nb);
+}
+
 }  // namespace
 
 FixedSqr fixed_sqr(size_t n) noexcept {
@@ -511,6 +597,8 @@ FixedMul fixed_mul(size_t n) noexcept {
             return mul_fixed_16;
         case 24:
             return mul_fixed<24>;
+        case 32:
+            return mul_kara_32;
         default:
             return nullptr;
     }

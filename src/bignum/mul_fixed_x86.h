@@ -20,8 +20,9 @@ namespace zelph::limbs::x86 {
 // r[0 .. 2n) := a[0 .. n) * b[0 .. n); r overlaps neither input.
 using FixedMul = void (*)(limb_t* r, const limb_t* a, const limb_t* b) noexcept;
 
-// The kernel for n limbs (8, 16 or 24), or null. It runs MULX, ADCX and ADOX:
-// call it only where cpu_features() reports BMI2 and ADX.
+// The kernel for n limbs, or null: 8, 16 or 24 as above, 32 by Karatsuba
+// over the 16-limb kernel with the additions unrolled. It runs MULX, ADCX and
+// ADOX: call it only where cpu_features() reports BMI2 and ADX.
 FixedMul fixed_mul(size_t n) noexcept;
 
 // r[0 .. 2n) := a[0 .. n)^2; r does not overlap a.

@@ -147,6 +147,35 @@ void check_active_schoolbook(OperandSource& src) {
         }
 }
 
+// Products through the size dispatch at the sizes where an engine has fixed
+// code above the schoolbook (Karatsuba of 32 limbs on x86-64 with ADX, and
+// the products of 64 and 96 limbs built on it) and their neighbours: ragged,
+// run-heavy operands, and operands whose halves are equal or differ in the
+// lowest limb only, either way round (the halves' differences and the sign
+// of their product).
+void check_active_fixed_products(OperandSource& src) {
+    for (const size_t n : {31, 32, 33, 64, 65, 96}) {
+        for (int rep = 0; rep < 60; ++rep) {
+            Limbs a = src.machine_limbs(n), b = src.machine_limbs(n);
+            const size_t h = n / 2;
+            if (rep % 6 == 4) {
+                std::copy(a.begin(), a.begin() + h, a.begin() + (n - h));
+                std::copy(b.begin() + (n - h), b.end(), b.begin());
+                a[0] += rep % 12 == 4 ? 1 : 0;
+                b[n - h] -= 1;
+            }
+            if (rep % 6 == 5) std::fill(a.begin(), a.end(), kMax);
+            Mpz za, zb, want;
+            mpz_of_limbs(za, a.data(), n);
+            mpz_of_limbs(zb, b.data(), n);
+            mpz_mul(want, za, zb);
+            Limbs r(2 * n);
+            mul(r.data(), a.data(), n, b.data(), n);
+            expect_value(r, want, "mul", n);
+        }
+    }
+}
+
 // Montgomery products x y / B^n mod m of the active engine (its REDC), for
 // random odd moduli and the all-ones modulus B^n - 1 with x = y = m - 1.
 void check_active_redc(OperandSource& src) {
@@ -302,6 +331,7 @@ TEST(KernelEngines, SchoolbookAndMontgomeryOfEveryAvailableEngineAgainstGmp) {
         if (!select_engine(e)) continue;
         SCOPED_TRACE(static_cast<int>(e));
         check_active_schoolbook(src);
+        check_active_fixed_products(src);
         check_active_redc(src);
     }
     select_engine(best_engine());
