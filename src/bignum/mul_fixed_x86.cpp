@@ -448,23 +448,21 @@ inline limb_t add_twice(limb_t* r, const limb_t* t) noexcept {
     return c;
 }
 
-// a * a for N = 17 to 32 limbs, a = a1 B^16 + a0 with a1 of M = N - 16
+// a * a for N = 17 to 31 limbs, a = a1 B^16 + a0 with a1 of M = N - 16
 // limbs, by halves: a0^2 and a1^2 in place, a0 a1 (on the register window
-// where M is 8 or 16, by rows otherwise), then 2 a0 a1 added at r + 16 (the
-// sum fits in r, so the last carry stops inside it).
+// where M is 8, by rows otherwise), then 2 a0 a1 added at r + 16 (the sum
+// fits in r, so the last carry stops inside it).
 template <size_t N>
 [[gnu::noinline]] void sqr_halves(limb_t* r, const limb_t* a) noexcept {
     constexpr size_t M = N - 16;
-    static_assert(M >= 1 && M <= 16);
+    static_assert(M >= 1 && M < 16);
     sqr_unrolled<16>(r, a);
-    if constexpr (M == 8 || M == 16)
+    if constexpr (M == 8)
         sqr_unrolled<M>(r + 32, a + 16);
     else
         sqr_basecase_adx(r + 32, a + 16, M);
     limb_t t[16 + M];
-    if constexpr (M == 16) {
-        mul_fixed_16(t, a, a + 16);
-    } else if constexpr (M == 8) {
+    if constexpr (M == 8) {
         limb_t w[8] = {};
         block_rows<16>(t, a + 16, a, w);
         std::copy(w, w + 8, t + 16);
@@ -474,9 +472,10 @@ template <size_t N>
     add_1(r + 32 + M, r + 32 + M, M, add_twice<16 + M>(r + 16, t));
 }
 
-// d := |x - y| over 16 limbs; returns true when x < y.
-inline bool diff_16(limb_t* d, const limb_t* x, const limb_t* y) noexcept {
-    size_t i = 16;
+// d := |x - y| over H limbs; returns true when x < y.
+template <size_t H>
+inline bool diff_halves(limb_t* d, const limb_t* x, const limb_t* y) noexcept {
+    size_t i = H;
     while (i > 0 && x[i - 1] == y[i - 1]) --i;
     const bool less = i > 0 && x[i - 1] < y[i - 1];
     if (less) std::swap(x, y);
@@ -484,28 +483,29 @@ inline bool diff_16(limb_t* d, const limb_t* x, const limb_t* y) noexcept {
     __asm__ volatile(
         "clc\n\t"
         ".set zelph_t, 0\n\t"
-        ".rept 16\n\t"
+        ".rept %c[h]\n\t"
         "mov zelph_t(%[x]), %[v]\n\t"
         "sbb zelph_t(%[y]), %[v]\n\t"
         "mov %[v], zelph_t(%[d])\n\t"
         ".set zelph_t, zelph_t + 8\n\t"
         ".endr\n\t"
         : [v] "=&r"(v)
-        : [d] "r"(d), [x] "r"(x), [y] "r"(y)
+        : [d] "r"(d), [x] "r"(x), [y] "r"(y), [h] "i"(H)
         : "cc", "memory");
     return less;
 }
 
-// Karatsuba's middle for 32 limbs: r[16 .. 64) += z0 + z2 + t (add_t) or
-// z0 + z2 - t, z0 = r[0 .. 32) and z2 = r[32 .. 64) the half products and t
-// the 32-limb product of the halves' differences. Two unrolled passes: u =
+// Karatsuba's middle for 2H limbs: r[H .. 4H) += z0 + z2 + t (add_t) or
+// z0 + z2 - t, z0 = r[0 .. 2H) and z2 = r[2H .. 4H) the half products and t
+// the 2H-limb product of the halves' differences. Two unrolled passes: u =
 // z0 + z2 +- t into t (z0 + z2 on CF, t or its complement on OF, which starts
-// at 1 for the difference: x - t = x + ~t + 1 - B^32), then u and its top
-// limb added at r + 16 on CF. The middle is a0 b1 + a1 b0 < 2 B^32, so u's top
-// is 0 or 1, and the product is below B^64, so the last carry stops in r.
-inline void kara_middle_32(limb_t* r, limb_t* t, bool add_t) noexcept {
+// at 1 for the difference: x - t = x + ~t + 1 - B^2H), then u and its top
+// limb added at r + H on CF. The middle is a0 b1 + a1 b0 < 2 B^2H, so u's top
+// is 0 or 1, and the product is below B^4H, so the last carry stops in r.
+template <size_t H>
+inline void kara_middle(limb_t* r, limb_t* t, bool add_t) noexcept {
     const limb_t mask = add_t ? 0 : ~limb_t(0);
-    for (size_t j = 0; j < 32; ++j) t[j] ^= mask;
+    for (size_t j = 0; j < 2 * H; ++j) t[j] ^= mask;
     const limb_t sub = add_t ? 0 : 1;
     limb_t x, c;
     __asm__ volatile(
@@ -513,9 +513,9 @@ inline void kara_middle_32(limb_t* r, limb_t* t, bool add_t) noexcept {
         "mov $0x7fffffffffffffff, %[x]\n\t"
         "add %[sub], %[x]\n\t"
         ".set zelph_t, 0\n\t"
-        ".rept 32\n\t"
+        ".rept 2 * %c[h]\n\t"
         "mov zelph_t(%[r]), %[x]\n\t"
-        "adcx zelph_t+256(%[r]), %[x]\n\t"
+        "adcx zelph_t+16*%c[h](%[r]), %[x]\n\t"
         "adox zelph_t(%[t]), %[x]\n\t"
         "mov %[x], zelph_t(%[t])\n\t"
         ".set zelph_t, zelph_t + 8\n\t"
@@ -524,25 +524,25 @@ inline void kara_middle_32(limb_t* r, limb_t* t, bool add_t) noexcept {
         "adcx %[z], %[c]\n\t"
         "adox %[z], %[c]\n\t"
         "sub %[sub], %[c]\n\t"
-        // r[16 .. 48) += u, r[48 .. 64) += the top and the carry.
+        // r[H .. 3H) += u, r[3H .. 4H) += the top and the carry.
         "mov (%[t]), %[x]\n\t"
-        "add %[x], 128(%[r])\n\t"
+        "add %[x], 8*%c[h](%[r])\n\t"
         ".set zelph_t, 8\n\t"
-        ".rept 31\n\t"
+        ".rept 2 * %c[h] - 1\n\t"
         "mov zelph_t(%[t]), %[x]\n\t"
-        "adc %[x], zelph_t+128(%[r])\n\t"
+        "adc %[x], zelph_t+8*%c[h](%[r])\n\t"
         ".set zelph_t, zelph_t + 8\n\t"
         ".endr\n\t"
-        "adc %[c], 384(%[r])\n\t"
+        "adc %[c], 24*%c[h](%[r])\n\t"
         "jnc 1f\n\t"
-        ".set zelph_t, 392\n\t"
-        ".rept 15\n\t"
+        ".set zelph_t, 24*%c[h]+8\n\t"
+        ".rept %c[h] - 1\n\t"
         "adcq $0, zelph_t(%[r])\n\t"
         ".set zelph_t, zelph_t + 8\n\t"
         ".endr\n"
         "1:\n\t"
         : [x] "=&r"(x), [c] "=&r"(c)
-        : [r] "r"(r), [t] "r"(t), [sub] "r"(sub), [z] "m"(kZeroLimb)
+        : [r] "r"(r), [t] "r"(t), [sub] "r"(sub), [z] "m"(kZeroLimb), [h] "i"(H)
         : "cc", "memory");
 }
 
@@ -551,22 +551,35 @@ inline void kara_middle_32(limb_t* r, limb_t* t, bool add_t) noexcept {
 // size dispatch or the linear kernels.
 [[gnu::noinline]] void mul_kara_32(limb_t* r, const limb_t* a, const limb_t* b) noexcept {
     limb_t da[16], db[16], t[32];
-    const bool na = diff_16(da, a, a + 16);
-    const bool nb = diff_16(db, b, b + 16);
+    const bool na = diff_halves<16>(da, a, a + 16);
+    const bool nb = diff_halves<16>(db, b, b + 16);
     mul_fixed_16(t, da, db);
     mul_fixed_16(r, a, b);
     mul_fixed_16(r + 32, a + 16, b + 16);
     // a b = z0 + (z0 + z2 - (a0 - a1)(b0 - b1)) B^16 + z2 B^32.
-    kara_middle_32(r, t, na != nb);
+    kara_middle<16>(r, t, na != nb);
+}
+
+// a^2 for 32 limbs: Karatsuba over the 16-limb square, the middle as for
+// products with t = (a0 - a1)^2 taken away.
+[[gnu::noinline]] void sqr_karatsuba_32(limb_t* r, const limb_t* a) noexcept {
+    limb_t d[16], t[32];
+    diff_halves<16>(d, a, a + 16);
+    sqr_unrolled<16>(t, d);
+    sqr_unrolled<16>(r, a);
+    sqr_unrolled<16>(r + 32, a + 16);
+    kara_middle<16>(r, t, false);
 }
 
 }  // namespace
 
 FixedSqr fixed_sqr(size_t n) noexcept {
     // By halves where that beats the rows of sqr_basecase_adx: up to 20
-    // limbs, where a1 is short, and at 24 and 32, where a0 a1 runs on the
-    // window (21 to 31 limbs otherwise: the rows of a0 a1 cost as much as
-    // the triangle they replace).
+    // limbs, where a1 is short, and at 24, where a0 a1 runs on the window
+    // (21 to 31 limbs otherwise: the rows of a0 a1 cost as much as the
+    // triangle they replace). 32 limbs: Karatsuba over the 16-limb square,
+    // 0.9 of the halves' time (a0 a1 on the window and the pass adding it
+    // twice).
     switch (n) {
         case 8:
             return sqr_unrolled<8>;
@@ -583,7 +596,7 @@ FixedSqr fixed_sqr(size_t n) noexcept {
         case 24:
             return sqr_halves<24>;
         case 32:
-            return sqr_halves<32>;
+            return sqr_karatsuba_32;
         default:
             return nullptr;
     }

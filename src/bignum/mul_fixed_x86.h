@@ -30,9 +30,10 @@ using FixedSqr = void (*)(limb_t* r, const limb_t* a) noexcept;
 
 // The square for n limbs (8, 16, 17 to 20, 24 or 32), or null. 8 and 16
 // limbs: every cross product on the register window, rows of the triangle
-// unrolled, and an unrolled doubling and diagonal pass; the others by halves,
-// a = a1 B^16 + a0: a0^2 and a1^2, then twice a0 a1 (on the window of
-// fixed_mul for 24 and 32 limbs) added in one pass.
+// unrolled, and an unrolled doubling and diagonal pass; 17 to 20 and 24 by
+// halves, a = a1 B^16 + a0: a0^2 and a1^2, then twice a0 a1 (on the window
+// of fixed_mul for 24 limbs) added in one pass; 32 by Karatsuba over the
+// 16-limb square.
 // Same processor requirements as fixed_mul.
 FixedSqr fixed_sqr(size_t n) noexcept;
 

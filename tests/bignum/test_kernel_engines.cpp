@@ -147,9 +147,9 @@ void check_active_schoolbook(OperandSource& src) {
         }
 }
 
-// Products through the size dispatch at the sizes where an engine has fixed
-// code above the schoolbook (Karatsuba of 32 limbs on x86-64 with ADX, and
-// the products of 64 and 96 limbs built on it) and their neighbours: ragged,
+// Products and squares through the size dispatch at the sizes where an
+// engine has fixed Karatsuba code (32 limbs on x86-64 with ADX, and the
+// products of 64 and 96 limbs built on it) and their neighbours: ragged,
 // run-heavy operands, and operands whose halves are equal or differ in the
 // lowest limb only, either way round (the halves' differences and the sign
 // of their product).
@@ -172,6 +172,9 @@ void check_active_fixed_products(OperandSource& src) {
             Limbs r(2 * n);
             mul(r.data(), a.data(), n, b.data(), n);
             expect_value(r, want, "mul", n);
+            sqr(r.data(), a.data(), n);
+            mpz_mul(want, za, za);
+            expect_value(r, want, "sqr", n);
         }
     }
 }
