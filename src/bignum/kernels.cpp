@@ -15,8 +15,8 @@
 //   *_basecase    portable   portable   x86 rows, x86 diagonal of squares;
 //                                       n x n products of 8, 16, 24 limbs
 //                                       in registers (mul_fixed_x86.h)
-//   mul_fixed     -          -          Karatsuba of 32 limbs on those
-//                                       (mul_fixed_x86.h)
+//   *_fixed       -          -          Karatsuba of 32 and 64 limbs on
+//                                       those (mul_fixed_x86.h)
 //   div_schoolbook portable  portable   x86 multiply-subtract rows
 //
 // and x86_32_sse2 / x86_32_avx2 run the portable add_n / sub_n, the
@@ -186,6 +186,14 @@ bool engine_mul_fixed(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noe
     const x86::FixedMul fixed = x86::fixed_mul(n);
     if (!fixed) return false;
     fixed(r, a, b);
+    return true;
+}
+
+bool engine_sqr_fixed(limb_t* r, const limb_t* a, size_t n) noexcept {
+    if (active != Engine::x86_64_adx) return false;
+    const x86::FixedSqr fixed = x86::fixed_sqr(n);
+    if (!fixed) return false;
+    fixed(r, a);
     return true;
 }
 

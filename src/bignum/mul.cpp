@@ -314,7 +314,7 @@ void mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {
     if (n < kMulKaratsubaThreshold) {
         mul_basecase(r, a, n, b, n);
     } else if (n < kMulToom3Threshold) {
-        // The engine's fixed Karatsuba of 32 limbs where it has one.
+        // The engine's fixed Karatsuba of 32 or 64 limbs where it has one.
         if (!engine_mul_fixed(r, a, b, n)) kara_mul_n(r, a, b, n, s);
     } else if (toom4_preferred(n, kMulThresholds)) {
         toom4_mul(r, a, b, n, s);
@@ -324,16 +324,19 @@ void mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {
 }
 
 void sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
-    if (n < kSqrBasecaseThreshold)
+    if (n < kSqrBasecaseThreshold) {
         mul_basecase(r, a, n, a, n);
-    else if (n < kSqrKaratsubaThreshold)
+    } else if (n < kSqrKaratsubaThreshold) {
         sqr_basecase(r, a, n);
-    else if (n < kSqrToom3Threshold)
-        kara_sqr_n(r, a, n, s);
-    else if (toom4_preferred(n, kSqrThresholds))
+    } else if (n < kSqrToom3Threshold) {
+        // The engine's fixed Karatsuba of 64 limbs where it has one (32 is a
+        // fixed square of the schoolbook range).
+        if (!engine_sqr_fixed(r, a, n)) kara_sqr_n(r, a, n, s);
+    } else if (toom4_preferred(n, kSqrThresholds)) {
         toom4_sqr(r, a, n, s);
-    else
+    } else {
         toom3_sqr_n(r, a, n, s);
+    }
 }
 
 // Whether the transform takes an an x bn product (an >= bn), see tuning.h.

@@ -571,6 +571,26 @@ inline void kara_middle(limb_t* r, limb_t* t, bool add_t) noexcept {
     kara_middle<16>(r, t, false);
 }
 
+// a * b and a^2 for 64 limbs: Karatsuba as above over the 32-limb ones.
+[[gnu::noinline]] void mul_kara_64(limb_t* r, const limb_t* a, const limb_t* b) noexcept {
+    limb_t da[32], db[32], t[64];
+    const bool na = diff_halves<32>(da, a, a + 32);
+    const bool nb = diff_halves<32>(db, b, b + 32);
+    mul_kara_32(t, da, db);
+    mul_kara_32(r, a, b);
+    mul_kara_32(r + 64, a + 32, b + 32);
+    kara_middle<32>(r, t, na != nb);
+}
+
+[[gnu::noinline]] void sqr_karatsuba_64(limb_t* r, const limb_t* a) noexcept {
+    limb_t d[32], t[64];
+    diff_halves<32>(d, a, a + 32);
+    sqr_karatsuba_32(t, d);
+    sqr_karatsuba_32(r, a);
+    sqr_karatsuba_32(r + 64, a + 32);
+    kara_middle<32>(r, t, false);
+}
+
 }  // namespace
 
 FixedSqr fixed_sqr(size_t n) noexcept {
@@ -579,7 +599,7 @@ FixedSqr fixed_sqr(size_t n) noexcept {
     // (21 to 31 limbs otherwise: the rows of a0 a1 cost as much as the
     // triangle they replace). 32 limbs: Karatsuba over the 16-limb square,
     // 0.9 of the halves' time (a0 a1 on the window and the pass adding it
-    // twice).
+    // twice); 64 limbs over that.
     switch (n) {
         case 8:
             return sqr_unrolled<8>;
@@ -597,6 +617,8 @@ FixedSqr fixed_sqr(size_t n) noexcept {
             return sqr_halves<24>;
         case 32:
             return sqr_karatsuba_32;
+        case 64:
+            return sqr_karatsuba_64;
         default:
             return nullptr;
     }
@@ -612,6 +634,8 @@ FixedMul fixed_mul(size_t n) noexcept {
             return mul_fixed<24>;
         case 32:
             return mul_kara_32;
+        case 64:
+            return mul_kara_64;
         default:
             return nullptr;
     }

@@ -148,13 +148,13 @@ void check_active_schoolbook(OperandSource& src) {
 }
 
 // Products and squares through the size dispatch at the sizes where an
-// engine has fixed Karatsuba code (32 limbs on x86-64 with ADX, and the
-// products of 64 and 96 limbs built on it) and their neighbours: ragged,
+// engine has fixed Karatsuba code (32 and 64 limbs on x86-64 with ADX, and
+// the sizes of 96 and 128 limbs built on them) and their neighbours: ragged,
 // run-heavy operands, and operands whose halves are equal or differ in the
 // lowest limb only, either way round (the halves' differences and the sign
 // of their product).
 void check_active_fixed_products(OperandSource& src) {
-    for (const size_t n : {31, 32, 33, 64, 65, 96}) {
+    for (const size_t n : {31, 32, 33, 63, 64, 65, 96, 128}) {
         for (int rep = 0; rep < 60; ++rep) {
             Limbs a = src.machine_limbs(n), b = src.machine_limbs(n);
             const size_t h = n / 2;
