@@ -482,6 +482,8 @@ void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
         sqr(r, a, an);
         return;
     }
+    // The engine's fixed sizes need no scratch: no allocation for them.
+    if (an == bn && engine_mul_fixed(r, a, b, an)) return;
     if (ntt_preferred(an, bn, kMulNttThreshold)) {
         mul_ntt(r, a, an, b, bn);
         return;
@@ -499,6 +501,7 @@ void sqr(limb_t* r, const limb_t* a, size_t n) {
         sqr(r, a, n, nullptr);
         return;
     }
+    if (engine_sqr_fixed(r, a, n)) return;
     if (ntt_preferred(n, n, kSqrNttThreshold)) {
         mul_ntt(r, a, n, nullptr, n);
         return;
