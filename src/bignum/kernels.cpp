@@ -189,6 +189,8 @@ bool engine_mul_fixed(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noe
     return true;
 }
 
+bool engine_has_fixed_mul(size_t n) noexcept { return active == Engine::x86_64_adx && x86::fixed_mul(n); }
+
 bool engine_sqr_fixed(limb_t* r, const limb_t* a, size_t n) noexcept {
     if (active != Engine::x86_64_adx) return false;
     const x86::FixedSqr fixed = x86::fixed_sqr(n);
