@@ -546,50 +546,40 @@ inline void kara_middle(limb_t* r, limb_t* t, bool add_t) noexcept {
         : "cc", "memory");
 }
 
-// a * b for 32 limbs: Karatsuba over three 16-limb products, the differences
+// a * b for N limbs by Karatsuba over three products of N / 2 limbs by Half
+// (the 16-limb kernel for 32 limbs, that Karatsuba for 64), the differences
 // of the halves and the middle by the unrolled passes above, no calls to the
 // size dispatch or the linear kernels.
-[[gnu::noinline]] void mul_kara_32(limb_t* r, const limb_t* a, const limb_t* b) noexcept {
-    limb_t da[16], db[16], t[32];
-    const bool na = diff_halves<16>(da, a, a + 16);
-    const bool nb = diff_halves<16>(db, b, b + 16);
-    mul_fixed_16(t, da, db);
-    mul_fixed_16(r, a, b);
-    mul_fixed_16(r + 32, a + 16, b + 16);
-    // a b = z0 + (z0 + z2 - (a0 - a1)(b0 - b1)) B^16 + z2 B^32.
-    kara_middle<16>(r, t, na != nb);
+template <size_t N, auto Half>
+[[gnu::noinline]] void mul_karatsuba(limb_t* r, const limb_t* a, const limb_t* b) noexcept {
+    constexpr size_t H = N / 2;
+    limb_t da[H], db[H], t[N];
+    const bool na = diff_halves<H>(da, a, a + H);
+    const bool nb = diff_halves<H>(db, b, b + H);
+    Half(t, da, db);
+    Half(r, a, b);
+    Half(r + N, a + H, b + H);
+    // a b = z0 + (z0 + z2 - (a0 - a1)(b0 - b1)) B^H + z2 B^N.
+    kara_middle<H>(r, t, na != nb);
 }
 
-// a^2 for 32 limbs: Karatsuba over the 16-limb square, the middle as for
+// a^2 for N limbs likewise over squares of N / 2 limbs, the middle as for
 // products with t = (a0 - a1)^2 taken away.
-[[gnu::noinline]] void sqr_karatsuba_32(limb_t* r, const limb_t* a) noexcept {
-    limb_t d[16], t[32];
-    diff_halves<16>(d, a, a + 16);
-    sqr_unrolled<16>(t, d);
-    sqr_unrolled<16>(r, a);
-    sqr_unrolled<16>(r + 32, a + 16);
-    kara_middle<16>(r, t, false);
+template <size_t N, auto Half>
+[[gnu::noinline]] void sqr_karatsuba(limb_t* r, const limb_t* a) noexcept {
+    constexpr size_t H = N / 2;
+    limb_t d[H], t[N];
+    diff_halves<H>(d, a, a + H);
+    Half(t, d);
+    Half(r, a);
+    Half(r + N, a + H);
+    kara_middle<H>(r, t, false);
 }
 
-// a * b and a^2 for 64 limbs: Karatsuba as above over the 32-limb ones.
-[[gnu::noinline]] void mul_kara_64(limb_t* r, const limb_t* a, const limb_t* b) noexcept {
-    limb_t da[32], db[32], t[64];
-    const bool na = diff_halves<32>(da, a, a + 32);
-    const bool nb = diff_halves<32>(db, b, b + 32);
-    mul_kara_32(t, da, db);
-    mul_kara_32(r, a, b);
-    mul_kara_32(r + 64, a + 32, b + 32);
-    kara_middle<32>(r, t, na != nb);
-}
-
-[[gnu::noinline]] void sqr_karatsuba_64(limb_t* r, const limb_t* a) noexcept {
-    limb_t d[32], t[64];
-    diff_halves<32>(d, a, a + 32);
-    sqr_karatsuba_32(t, d);
-    sqr_karatsuba_32(r, a);
-    sqr_karatsuba_32(r + 64, a + 32);
-    kara_middle<32>(r, t, false);
-}
+constexpr auto mul_karatsuba_32 = mul_karatsuba<32, mul_fixed_16>;
+constexpr auto mul_karatsuba_64 = mul_karatsuba<64, mul_karatsuba_32>;
+constexpr auto sqr_karatsuba_32 = sqr_karatsuba<32, sqr_unrolled<16>>;
+constexpr auto sqr_karatsuba_64 = sqr_karatsuba<64, sqr_karatsuba_32>;
 
 }  // namespace
 
@@ -633,9 +623,9 @@ FixedMul fixed_mul(size_t n) noexcept {
         case 24:
             return mul_fixed<24>;
         case 32:
-            return mul_kara_32;
+            return mul_karatsuba_32;
         case 64:
-            return mul_kara_64;
+            return mul_karatsuba_64;
         default:
             return nullptr;
     }
