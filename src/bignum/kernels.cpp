@@ -207,7 +207,9 @@ void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t
     if (engine_mul_basecase(r, a, an, b, bn)) return;
 #ifdef ZELPH_KERNELS_X86_64
     if (active == Engine::x86_64_adx) [[likely]] {
-        if (an == bn)
+        // The fixed kernels of the schoolbook sizes (the larger ones are
+        // Karatsuba, engine_mul_fixed).
+        if (an == bn && an < kMulKaratsubaThreshold)
             if (const x86::FixedMul fixed = x86::fixed_mul(an)) return fixed(r, a, b);
         return x86::mul_basecase_adx(r, a, an, b, bn);
     }
@@ -220,7 +222,8 @@ void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept {
     if (engine_sqr_basecase(r, a, n)) return;
 #ifdef ZELPH_KERNELS_X86_64
     if (active == Engine::x86_64_adx) [[likely]] {
-        if (const x86::FixedSqr fixed = x86::fixed_sqr(n)) return fixed(r, a);
+        if (n < kSqrKaratsubaThreshold)
+            if (const x86::FixedSqr fixed = x86::fixed_sqr(n)) return fixed(r, a);
         return x86::sqr_basecase_adx(r, a, n);
     }
 #endif
