@@ -15,6 +15,8 @@
 //   *_basecase    portable   portable   x86 rows, x86 diagonal of squares;
 //                                       n x n products of 8, 16, 24 limbs
 //                                       in registers (mul_fixed_x86.h)
+//   *_fixed       -          -          Karatsuba of 32 and 64 limbs on
+//                                       those (mul_fixed_x86.h)
 //   div_schoolbook portable  portable   x86 multiply-subtract rows
 //
 // and x86_32_sse2 / x86_32_avx2 run the portable add_n / sub_n, the
@@ -177,13 +179,37 @@ bool engine_redc(limb_t* r, const limb_t* t, const limb_t* m, size_t n, limb_t m
 
 #endif  // ZELPH_KERNELS_X86_32
 
+#ifdef ZELPH_KERNELS_X86_64
+
+bool engine_mul_fixed(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept {
+    if (active != Engine::x86_64_adx) return false;
+    const x86::FixedMul fixed = x86::fixed_mul(n);
+    if (!fixed) return false;
+    fixed(r, a, b);
+    return true;
+}
+
+bool engine_has_fixed_mul(size_t n) noexcept { return active == Engine::x86_64_adx && x86::fixed_mul(n); }
+
+bool engine_sqr_fixed(limb_t* r, const limb_t* a, size_t n) noexcept {
+    if (active != Engine::x86_64_adx) return false;
+    const x86::FixedSqr fixed = x86::fixed_sqr(n);
+    if (!fixed) return false;
+    fixed(r, a);
+    return true;
+}
+
+#endif
+
 // The schoolbook methods: rows of the single-limb products, on the x86 loops
 // directly where they run (one branch per product, not per row).
 void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept {
     if (engine_mul_basecase(r, a, an, b, bn)) return;
 #ifdef ZELPH_KERNELS_X86_64
     if (active == Engine::x86_64_adx) [[likely]] {
-        if (an == bn)
+        // The fixed kernels of the schoolbook sizes (the larger ones are
+        // Karatsuba, engine_mul_fixed).
+        if (an == bn && an < kMulKaratsubaThreshold)
             if (const x86::FixedMul fixed = x86::fixed_mul(an)) return fixed(r, a, b);
         return x86::mul_basecase_adx(r, a, an, b, bn);
     }
@@ -196,7 +222,8 @@ void sqr_basecase(limb_t* r, const limb_t* a, size_t n) noexcept {
     if (engine_sqr_basecase(r, a, n)) return;
 #ifdef ZELPH_KERNELS_X86_64
     if (active == Engine::x86_64_adx) [[likely]] {
-        if (const x86::FixedSqr fixed = x86::fixed_sqr(n)) return fixed(r, a);
+        if (n < kSqrKaratsubaThreshold)
+            if (const x86::FixedSqr fixed = x86::fixed_sqr(n)) return fixed(r, a);
         return x86::sqr_basecase_adx(r, a, n);
     }
 #endif

@@ -50,4 +50,19 @@ inline bool engine_sqr_basecase(limb_t*, const limb_t*, size_t) noexcept { retur
 inline bool engine_redc(limb_t*, const limb_t*, const limb_t*, size_t, limb_t) noexcept { return false; }
 #endif
 
+// The balanced products and squares that the engine in use has as code of a
+// fixed size (on x86_64_adx the schoolbook kernels of mul_fixed_x86.h and
+// above them Karatsuba of 32 and 64 limbs): r[0 .. 2n) := a * b or a^2, r
+// apart from a and b; false, with nothing written, where it has none for n.
+// engine_has_fixed_mul(n): whether engine_mul_fixed takes n limbs.
+#ifdef ZELPH_KERNELS_X86_64
+bool engine_mul_fixed(limb_t* r, const limb_t* a, const limb_t* b, size_t n) noexcept;
+bool engine_sqr_fixed(limb_t* r, const limb_t* a, size_t n) noexcept;
+bool engine_has_fixed_mul(size_t n) noexcept;
+#else
+inline bool engine_mul_fixed(limb_t*, const limb_t*, const limb_t*, size_t) noexcept { return false; }
+inline bool engine_sqr_fixed(limb_t*, const limb_t*, size_t) noexcept { return false; }
+inline bool engine_has_fixed_mul(size_t) noexcept { return false; }
+#endif
+
 }  // namespace zelph::limbs

@@ -74,11 +74,19 @@ bool toom4_preferred(size_t n, const Thresholds& t) noexcept {
     return n >= t.toom4;
 }
 
+// Karatsuba above the Toom-3 threshold for products whose quarters are the
+// engine's fixed products (256 limbs on the ADX engine, quarters of 64: 0.96
+// to 0.98 of the time of Toom-4, whose parts land on those too; at 384 and
+// 512 limbs Toom-4 stays ahead).
+bool karatsuba_onto_fixed(size_t n, const Thresholds& t) noexcept {
+    return !t.square && n % 4 == 0 && engine_has_fixed_mul(n / 4);
+}
+
 // Limbs of scratch the dispatch below needs for an n-limb product, exactly
 // as the layouts of kara_*_n, toom3_*_n and toom4_* use it.
 size_t scratch_for(size_t n, const Thresholds& t) noexcept {
     if (n < t.kara) return 0;
-    if (n < t.toom3) {
+    if (n < t.toom3 || karatsuba_onto_fixed(n, t)) {
         const size_t lo = n - n / 2;
         return 2 * lo + scratch_for(lo, t);
     }
@@ -313,27 +321,32 @@ void toom3_sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
 // ---- Dispatch --------------------------------------------------------------------
 
 void mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {
-    if (n < kMulKaratsubaThreshold)
+    if (n < kMulKaratsubaThreshold) {
         mul_basecase(r, a, n, b, n);
-    else if (n < kMulToom3Threshold)
-        kara_mul_n(r, a, b, n, s);
-    else if (toom4_preferred(n, kMulThresholds))
+    } else if (n < kMulToom3Threshold || karatsuba_onto_fixed(n, kMulThresholds)) {
+        // The engine's fixed Karatsuba of 32 or 64 limbs where it has one.
+        if (!engine_mul_fixed(r, a, b, n)) kara_mul_n(r, a, b, n, s);
+    } else if (toom4_preferred(n, kMulThresholds)) {
         toom4_mul(r, a, b, n, s);
-    else
+    } else {
         toom3_mul_n(r, a, b, n, s);
+    }
 }
 
 void sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
-    if (n < kSqrBasecaseThreshold)
+    if (n < kSqrBasecaseThreshold) {
         mul_basecase(r, a, n, a, n);
-    else if (n < kSqrKaratsubaThreshold)
+    } else if (n < kSqrKaratsubaThreshold) {
         sqr_basecase(r, a, n);
-    else if (n < kSqrToom3Threshold)
-        kara_sqr_n(r, a, n, s);
-    else if (toom4_preferred(n, kSqrThresholds))
+    } else if (n < kSqrToom3Threshold) {
+        // The engine's fixed Karatsuba of 64 limbs where it has one (32 is a
+        // fixed square of the schoolbook range).
+        if (!engine_sqr_fixed(r, a, n)) kara_sqr_n(r, a, n, s);
+    } else if (toom4_preferred(n, kSqrThresholds)) {
         toom4_sqr(r, a, n, s);
-    else
+    } else {
         toom3_sqr_n(r, a, n, s);
+    }
 }
 
 // Whether the transform takes an an x bn product (an >= bn), see tuning.h.
@@ -479,6 +492,8 @@ void mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
         sqr(r, a, an);
         return;
     }
+    // The engine's fixed sizes need no scratch: no allocation for them.
+    if (an == bn && engine_mul_fixed(r, a, b, an)) return;
     if (ntt_preferred(an, bn, kMulNttThreshold)) {
         mul_ntt(r, a, an, b, bn);
         return;
@@ -496,6 +511,7 @@ void sqr(limb_t* r, const limb_t* a, size_t n) {
         sqr(r, a, n, nullptr);
         return;
     }
+    if (engine_sqr_fixed(r, a, n)) return;
     if (ntt_preferred(n, n, kSqrNttThreshold)) {
         mul_ntt(r, a, n, nullptr, n);
         return;

@@ -92,13 +92,19 @@ std::vector<size_t> schoolbook_lengths() {
     return n;
 }
 
-// all_ones: every limb of a all ones, and of b too unless only_a.
-void check_product(OperandSource& src, size_t an, size_t bn, bool all_ones, bool only_a = false) {
+// all_ones: every limb of a all ones, and of b too unless only_a. a_ones:
+// a[first .. last) all ones on top of that (none by default).
+struct LimbRange {
+    size_t first = 0, last = 0;
+};
+void check_product(OperandSource& src, size_t an, size_t bn, bool all_ones, bool only_a = false,
+                   LimbRange a_ones = {}) {
     Limbs a = src.machine_limbs(an), b = src.machine_limbs(bn);
     if (all_ones) {
         std::fill(a.begin(), a.end(), kMax);
         if (!only_a) std::fill(b.begin(), b.end(), kMax);
     }
+    std::fill(a.begin() + std::min(a_ones.first, an), a.begin() + std::min(a_ones.last, an), kMax);
     Mpz za, zb, want;
     mpz_of_limbs(za, a.data(), an);
     mpz_of_limbs(zb, b.data(), bn);
@@ -129,10 +135,48 @@ void check_active_schoolbook(OperandSource& src) {
     for (const auto& s : big)
         for (const bool ones : {false, true}) check_product(src, s.an, s.bn, ones);
     // The balanced products with kernels of their own (8, 16 and 24 limbs on
-    // x86-64 with ADX) and their neighbours, many ragged operands each, and
-    // one operand all ones against a ragged one.
+    // x86-64 with ADX) and their neighbours, many ragged operands each, one
+    // operand all ones against a ragged one, and a ragged one whose lower or
+    // upper eight limbs are all ones (the kernels add the limbs of one block
+    // of eight rows back after the next, carrying into the last window).
+    const LimbRange blocks[] = {{0, 8}, {8, 16}, {8, 24}, {16, 24}};
     for (const size_t n : {7, 8, 9, 15, 16, 17, 23, 24, 25})
-        for (int rep = 0; rep < 40; ++rep) check_product(src, n, n, rep % 4 == 3, true);
+        for (int rep = 0; rep < 40; ++rep) {
+            check_product(src, n, n, rep % 4 == 3, true);
+            check_product(src, n, n, false, false, blocks[rep % 4]);
+        }
+}
+
+// Products and squares through the size dispatch at the sizes where an
+// engine has fixed Karatsuba code (32 and 64 limbs on x86-64 with ADX, and
+// the sizes of 96 and 128 limbs built on them) and their neighbours: ragged,
+// run-heavy operands, and operands whose halves are equal or differ in the
+// lowest limb only, either way round (the halves' differences and the sign
+// of their product).
+void check_active_fixed_products(OperandSource& src) {
+    for (const size_t n : {31, 32, 33, 63, 64, 65, 96, 128}) {
+        for (int rep = 0; rep < 60; ++rep) {
+            Limbs a = src.machine_limbs(n), b = src.machine_limbs(n);
+            const size_t h = n / 2;
+            if (rep % 6 == 4) {
+                std::copy(a.begin(), a.begin() + h, a.begin() + (n - h));
+                std::copy(b.begin() + (n - h), b.end(), b.begin());
+                a[0] += rep % 12 == 4 ? 1 : 0;
+                b[n - h] -= 1;
+            }
+            if (rep % 6 == 5) std::fill(a.begin(), a.end(), kMax);
+            Mpz za, zb, want;
+            mpz_of_limbs(za, a.data(), n);
+            mpz_of_limbs(zb, b.data(), n);
+            mpz_mul(want, za, zb);
+            Limbs r(2 * n);
+            mul(r.data(), a.data(), n, b.data(), n);
+            expect_value(r, want, "mul", n);
+            sqr(r.data(), a.data(), n);
+            mpz_mul(want, za, za);
+            expect_value(r, want, "sqr", n);
+        }
+    }
 }
 
 // Montgomery products x y / B^n mod m of the active engine (its REDC), for
@@ -290,6 +334,7 @@ TEST(KernelEngines, SchoolbookAndMontgomeryOfEveryAvailableEngineAgainstGmp) {
         if (!select_engine(e)) continue;
         SCOPED_TRACE(static_cast<int>(e));
         check_active_schoolbook(src);
+        check_active_fixed_products(src);
         check_active_redc(src);
     }
     select_engine(best_engine());
