@@ -163,9 +163,22 @@ constexpr size_t kDecimalFractionMinBlocks = 16385;
 constexpr size_t kDecimalFractionLeafBlocks = 16;
 // Below the transform, the conversions' lopsided products whose smaller
 // operand has at least this many limbs take Toom-3/2. (dec2huge/ rows.)
-constexpr size_t kDecimalToom32MinLimbs = 100;
-// The conversions' products whose smaller operand has at least this many
-// limbs go to the transform directly. (dec2huge/ and huge2dec/ rows.)
+constexpr size_t kDecimalToom32MinLimbs = 40;
+// Toom-3/2 pieces grow by up to this many per cent to land on the fixed
+// 16- and 24-limb schoolbook kernels (x86-64 only): 48, 96, 384 and 768
+// limbs cost less than 45, 89, 353 and 706. (dec2huge/ rows.)
+#ifdef ZELPH_KERNELS_X86_64
+constexpr size_t kDecimalToom32PadPercent = 9;
+#else
+constexpr size_t kDecimalToom32PadPercent = 0;
+#endif
+// The conversions' products of at least this many limbs in all, the smaller
+// operand at least kDecimalNttMinSmaller, go to the transform directly.
+// (dec2huge/ and huge2dec/ rows.)
+constexpr size_t kDecimalNttMinProductLimbs = 3600;
+constexpr size_t kDecimalNttMinSmaller = 1000;
+// The fraction writer's products by powers of at least this many limbs are
+// wrap-around products on the transform. (huge2dec/ rows.)
 constexpr size_t kDecimalNttMinLimbs = 3000;
 
 }  // namespace zelph::limbs
