@@ -177,6 +177,18 @@ constexpr size_t kDecimalToom32PadPercent = 0;
 // (dec2huge/ and huge2dec/ rows.)
 constexpr size_t kDecimalNttMinProductLimbs = 3600;
 constexpr size_t kDecimalNttMinSmaller = 1000;
+// The writer's divisions by a shared power of at least this many limbs take
+// its reciprocal, made once (SharedPowers), in blocks of Barrett quotients
+// instead of the long division, where the quotient has at least half as
+// many limbs (a third on the wrap-around products). (huge2dec/ rows;
+// divisions of the writer's shapes against limbs::divrem, one process:
+// 859 / 353 limbs 0.89, 1717 / 706 0.86, 3433 / 1412 0.90, 3975 / 2824
+// 0.80 of its time; 1988 / 1412 1.03, 425 / 353 1.15.)
+constexpr size_t kDecimalDivReciprocalMinLimbs = 300;
+// Their remainders by products modulo B^N - 1 on the transform from powers
+// of this many limbs. (huge2dec/ rows: 3975 / 2824 limbs 0.96 of the time
+// of the full products; 3433 / 1412 even.)
+constexpr size_t kDecimalDivWrapMinLimbs = 2000;
 // The fraction writer's products by powers of at least this many limbs are
 // wrap-around products on the transform. (huge2dec/ rows.)
 constexpr size_t kDecimalNttMinLimbs = 3000;

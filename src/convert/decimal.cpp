@@ -79,10 +79,13 @@ struct SharedPowers final : SubsystemState {
     std::mutex lock;
     std::atomic<size_t> made{0};
     std::array<Natural, kSharedLevels> pow;
-    // The reciprocals of the fraction writer (FractionReciprocal), made on
-    // first need; bit j of recip_made says recip[j] is there.
+    // The reciprocals of the fraction writer (reciprocal()) and of the
+    // divisions by F[j] (division_reciprocal()), made on first need; bit j of
+    // recip_made / div_recip_made says recip[j] / div_recip[j] is there.
     std::atomic<uint64_t> recip_made{0};
     std::array<limbs::Limbs, kSharedLevels> recip;
+    std::atomic<uint64_t> div_recip_made{0};
+    std::array<limbs::Limbs, kSharedLevels> div_recip;
 
     const Natural& operator[](size_t j) {
         if (j < made.load(std::memory_order_acquire)) return pow[j];
@@ -96,6 +99,11 @@ struct SharedPowers final : SubsystemState {
     }
 
     const limbs::Limbs& reciprocal(size_t j);
+    const limbs::Limbs& division_reciprocal(size_t j);
+
+private:
+    const limbs::Limbs& reciprocal_of(size_t j, size_t m, std::atomic<uint64_t>& made_bits,
+                                      std::array<limbs::Limbs, kSharedLevels>& table);
 };
 
 // The odd parts F[j] = 5^(kBlockDigits * 2^j) of the powers P[j], each
@@ -237,7 +245,7 @@ void product(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) 
         limbs::mul_ntt(r, a, an, b, bn);
         return;
     }
-    if (bn >= limbs::kDecimalToom32MinLimbs && an <= 2 * bn) {
+    if (bn >= limbs::kDecimalToom32MinLimbs && 4 * an >= 5 * bn && an <= 2 * bn) {
         const size_t p = toom32_piece(an, bn);
         if (p != 0) {
             toom32(r, a, an, b, bn, p);
@@ -535,6 +543,131 @@ void write_by_reciprocal_split(Natural& x, size_t w, char* out, size_t j, PowerT
     write_blocks(q, high_count, out, pow);
 }
 
+// Correction steps allowed after a Barrett quotient block.
+constexpr int kMaxCorrections = 8;
+
+// w := (w - t) mod (B^n - 1) for residues w, t of n limbs (B^n - 1 may
+// stand for 0): a borrow out is -B^n, which is -1 modulo B^n - 1.
+void sub_mod_wrap(limb_t* w, const limb_t* t, size_t n) noexcept {
+    if (limbs::sub_n(w, w, t, n) != 0) limbs::sub_1(w, w, n, 1);  // - B^n + (B^n - 1)
+}
+
+// q (an - f + 1 limbs) := a div F, r (f limbs) := a mod F for a shared
+// power F (f limbs, a of an >= f limbs), on its reciprocal rx (f + 1 limbs,
+// SharedPowers::division_reciprocal): Barrett's quotient in blocks of at
+// most f - 2 limbs from the top, each the top of one product of the
+// window's top limbs by the reciprocal's top limbs, then the window less
+// the block times F, brought into [0, F) by a few steps. That product's top
+// limbs are the window's own (the difference is below a few F), so on the
+// transform it is taken modulo B^N - 1 with N just above f, and the
+// difference read back from its residue. The reciprocal is within a unit
+// of its last limb of B^(2f) / (F 2^s) (s the leading zeros of F's top
+// limb); cut to the top m + 1 limbs it is within a few units of the
+// reciprocal of d's top m limbs, and the block quotient within a few units
+// of the true one, far inside what the residue tells apart (|v| < B^(f + 1)
+// of B^N - 1). Should a bound not hold, the long division runs instead.
+void divide_by_power(limb_t* q, limb_t* r, const limb_t* a, size_t an, const Natural& f,
+                     const limbs::Limbs& rx) {
+    const size_t bn = f.size();
+    const unsigned s = limbs::leading_zeros(f[bn - 1]);
+    limbs::Limbs bs(bn);
+    limbs::Limbs as(an + 1);
+    if (s != 0) {
+        limbs::lshift(bs.data(), f.data(), bn, s);
+        as[an] = limbs::lshift(as.data(), a, an, s);
+    } else {
+        std::copy(f.data(), f.data() + bn, bs.begin());
+        std::copy(a, a + an, as.begin());
+        as[an] = 0;
+    }
+    const size_t qn = an + 1 - bn;
+    const size_t blocks = (qn + bn - 3) / (bn - 2);
+    const size_t k = (qn + blocks - 1) / blocks;
+    const size_t m = k + 2;
+    const limb_t* const x = rx.data() + (bn - m);  // m + 1 limbs
+    const bool wrap = bn >= limbs::kDecimalDivWrapMinLimbs;
+    const size_t nw = wrap ? limbs::ntt_wrap_size(bn + 2) : 0;
+
+    limbs::Limbs prod(k + m + 2);
+    limbs::Limbs qe(k + 1);
+    limbs::Limbs pb(wrap ? 2 * nw : bn + k);
+    const auto fallback = [&] { limbs::divrem(q, r, a, an, f.data(), bn); };
+    for (size_t done = qn; done > 0;) {
+        const size_t kk = done % k != 0 ? done % k : k;
+        done -= kk;
+        limb_t* const w = as.data() + done;  // bn + kk limbs, the top bn below bs
+        const size_t wn = bn + kk;
+        // qe := floor(ah x / B^(m+1)), ah the top kk + 1 limbs of w.
+        product(prod.data(), w + (bn - 1), kk + 1, x, m + 1);
+        std::copy(prod.begin() + (m + 1), prod.begin() + (m + 1) + (kk + 1), qe.begin());
+        if (limbs::normalized_size(qe.data(), kk + 1) > kk)
+            std::fill(qe.begin(), qe.begin() + kk, ~limb_t(0));
+        const size_t qen = std::max<size_t>(limbs::normalized_size(qe.data(), kk), 1);
+        int steps = 0;
+        if (wrap) {
+            // v = w - qe bs from residues modulo B^nw - 1: |v| < B^(bn + 1).
+            limb_t* const t = pb.data();
+            limb_t* const u = t + nw;
+            limbs::mul_ntt_wrap(t, nw, bs.data(), bn, qe.data(), qen);
+            std::fill(u, u + nw, limb_t(0));
+            std::copy(w, w + std::min(wn, nw), u);
+            if (wn > nw) {
+                // w folded: its limbs from nw on add in at 0 (B^nw = 1), the carry around.
+                const limb_t c = limbs::add(u, u, nw, w + nw, wn - nw);
+                if (c != 0) limbs::add_1(u, u, nw, c);
+            }
+            sub_mod_wrap(u, t, nw);
+            const bool negative = limbs::normalized_size(u, nw) > bn + 1;
+            if (negative) {
+                for (size_t i = 0; i < nw; ++i) u[i] = ~u[i];  // -v = B^nw - 1 - residue
+                if (limbs::normalized_size(u, nw) > bn + 1) return fallback();
+                // v < 0: add bs back until it is not.
+                while (limbs::normalized_size(u, bn + 1) != 0) {
+                    if (++steps > kMaxCorrections) return fallback();
+                    limbs::sub_1(qe.data(), qe.data(), kk, 1);
+                    if (u[bn] == 0 && limbs::cmp(u, bs.data(), bn) <= 0) {
+                        limbs::sub_n(u, bs.data(), u, bn);  // bs - |v|
+                        break;
+                    }
+                    limbs::sub(u, u, bn + 1, bs.data(), bn);
+                }
+            }
+            std::copy(u, u + bn, w);
+            const limb_t top = u[bn];
+            std::fill(w + bn, w + wn, limb_t(0));
+            w[bn] = negative ? 0 : top;
+        } else {
+            // w := w - qe bs, brought into [0, bs) by whole steps.
+            product(pb.data(), bs.data(), bn, qe.data(), kk);
+            while (limbs::cmp(pb.data(), w, wn) > 0) {
+                if (++steps > kMaxCorrections) return fallback();
+                limbs::sub_1(qe.data(), qe.data(), kk, 1);
+                limbs::sub(pb.data(), pb.data(), wn, bs.data(), bn);
+            }
+            limbs::sub_n(w, w, pb.data(), wn);
+        }
+        if (limbs::normalized_size(w, wn) > bn + 1) return fallback();
+        while (w[bn] != 0 || limbs::cmp(w, bs.data(), bn) >= 0) {
+            if (++steps > kMaxCorrections) return fallback();
+            limbs::add_1(qe.data(), qe.data(), kk, 1);
+            w[bn] -= limbs::sub_n(w, w, bs.data(), bn);
+        }
+        std::copy(qe.begin(), qe.begin() + kk, q + done);
+    }
+    if (s != 0)
+        limbs::rshift(r, as.data(), bn, s);
+    else
+        std::copy(as.begin(), as.begin() + bn, r);
+}
+
+// Whether a quotient of qn limbs by a shared power of fn limbs takes
+// divide_by_power: the long division is faster for short quotients, which
+// need only the top limbs of the divisor.
+bool by_reciprocal(size_t qn, size_t fn) noexcept {
+    if (fn < limbs::kDecimalDivReciprocalMinLimbs) return false;
+    return 2 * qn >= fn || (fn >= limbs::kDecimalDivWrapMinLimbs && 3 * qn >= fn);
+}
+
 // out := x (x < B^w) as exactly w blocks of digits. x is consumed.
 void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow) {
     const size_t xn = x.size();
@@ -579,7 +712,11 @@ void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow) {
     // xh = q * F[j] + rh, and x = q * P[j] + (rh << k) + (x mod 2^k).
     Natural q = Natural::with_room(xh.size() - f.size() + 1);
     limbs::Limbs rh(f.size());
-    limbs::divrem(q.data(), rh.data(), xh.data(), xh.size(), f.data(), f.size());
+    if (j < kSharedLevels && by_reciprocal(xh.size() - f.size() + 1, f.size()))
+        divide_by_power(q.data(), rh.data(), xh.data(), xh.size(), f,
+                        subsystem<SharedPowers>().division_reciprocal(j));
+    else
+        limbs::divrem(q.data(), rh.data(), xh.data(), xh.size(), f.data(), f.size());
     q.set_size(q.capacity());
     Natural().swap(xh);
     Natural r = Natural::with_room(off + f.size() + 1);
@@ -596,19 +733,19 @@ void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow) {
     write_blocks(r, low_count, out + high_count * kBlockDigits, pow);
 }
 
-// Level j's reciprocal for the fraction writer: X ~ B^(2m) / d, m + 1
-// limbs, for d = (F[j] 2^s) B^(m - f) (f limbs of F[j], s the leading zeros of
-// its top limb), m = reciprocal_limbs(j); so 1 / F[j] ~ X 2^s / B^(m + f).
-// The Newton reciprocal is checked (|B^(2m) - d X| < d B, so X is within a
-// unit of the limb above its last); the long division makes it otherwise.
-const limbs::Limbs& SharedPowers::reciprocal(size_t j) {
+// Level j's reciprocal X ~ B^(2m) / d, m + 1 limbs, for d = (F[j] 2^s)
+// B^(m - f) (f limbs of F[j], s the leading zeros of its top limb); so
+// 1 / F[j] ~ X 2^s / B^(m + f). The Newton reciprocal is checked (|B^(2m) -
+// d X| < d B, so X is within a unit of the limb above its last); the long
+// division makes it otherwise.
+const limbs::Limbs& SharedPowers::reciprocal_of(size_t j, size_t m, std::atomic<uint64_t>& made_bits,
+                                                std::array<limbs::Limbs, kSharedLevels>& table) {
     const uint64_t bit = uint64_t{1} << j;
-    if ((recip_made.load(std::memory_order_acquire) & bit) != 0) return recip[j];
+    if ((made_bits.load(std::memory_order_acquire) & bit) != 0) return table[j];
     const Natural& f = (*this)[j];  // before the lock, which operator[] takes
     std::lock_guard guard(lock);
-    if ((recip_made.load(std::memory_order_relaxed) & bit) != 0) return recip[j];
+    if ((made_bits.load(std::memory_order_relaxed) & bit) != 0) return table[j];
     const size_t fn = f.size();
-    const size_t m = reciprocal_limbs(j, fn);
     limbs::Limbs d(m, 0);
     const unsigned s = limbs::leading_zeros(f[fn - 1]);
     if (s != 0)
@@ -634,12 +771,33 @@ const limbs::Limbs& SharedPowers::reciprocal(size_t j) {
         limbs::divrem_long(x.data(), rem.data(), u.data(), 2 * m + 1, d.data(), m);
     }
     x.resize(m + 1);
-    recip[j] = std::move(x);
-    recip_made.fetch_or(bit, std::memory_order_release);
-    return recip[j];
+    table[j] = std::move(x);
+    made_bits.fetch_or(bit, std::memory_order_release);
+    return table[j];
+}
+
+// The fraction writer's: m = reciprocal_limbs(j).
+const limbs::Limbs& SharedPowers::reciprocal(size_t j) {
+    return reciprocal_of(j, reciprocal_limbs(j, (*this)[j].size()), recip_made, recip);
+}
+
+// The divisions': m = f, d = F[j] 2^s.
+const limbs::Limbs& SharedPowers::division_reciprocal(size_t j) {
+    return reciprocal_of(j, (*this)[j].size(), div_recip_made, div_recip);
 }
 
 }  // namespace
+
+void decimal_product(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+    product(r, a, an, b, bn);
+}
+
+void decimal_divide_by_power(limb_t* q, limb_t* r, const limb_t* a, size_t an, size_t level, int spoiled) {
+    SharedPowers& shared = subsystem<SharedPowers>();
+    limbs::Limbs rx = shared.division_reciprocal(level);
+    if (spoiled != 0) std::fill(rx.begin(), rx.end(), spoiled > 0 ? ~limb_t(0) : limb_t(0));
+    divide_by_power(q, r, a, an, shared[level], rx);
+}
 
 void z_Dec2Huge(BytesView s, Bytes& r) {
     if (s.empty() || s == "0") {
