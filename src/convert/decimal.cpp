@@ -30,6 +30,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -38,6 +39,7 @@
 #include "bignum/natural.h"
 #include "bignum/tuning.h"
 #include "convert/convert.h"
+#include "frame/bytes.h"
 #include "frame/state.h"
 
 namespace zelph {
@@ -257,32 +259,39 @@ void product(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) 
 
 // ---- Reading ------------------------------------------------------------------
 
+// The value of the eight digits at p, the first the most significant, by
+// lanes in one word: digit pairs, then groups of four, then all eight.
+uint32_t eight_digits(const char* p) noexcept {
+    uint64_t v = uint64_t{load_le32(p)} | uint64_t{load_le32(p + 4)} << 32;
+    v = (v & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1) >> 8;
+    v = (v & 0x00FF00FF00FF00FF) * (100 * 65536 + 1) >> 16;
+    return static_cast<uint32_t>((v & 0x0000FFFF0000FFFF) * ((uint64_t{10000} << 32) + 1) >> 32);
+}
+
 // The value of block i of a digit text of `len` digits, counted from the end
 // (block 0 holds the last kBlockDigits digits; the first block may be short).
 limb_t block_value(const char* digits, size_t len, size_t i) noexcept {
     const size_t end = len - i * kBlockDigits;
-    const size_t begin = end > kBlockDigits ? end - kBlockDigits : 0;
+    size_t k = end > kBlockDigits ? end - kBlockDigits : 0;
     limb_t v = 0;
-    for (size_t k = begin; k < end; ++k) v = v * 10 + static_cast<limb_t>(digits[k] - '0');
+    for (; (end - k) % 8 != 0; ++k) v = v * 10 + static_cast<limb_t>(digits[k] - '0');
+    for (; k < end; k += 8) v = v * 100000000 + eight_digits(digits + k);
     return v;
 }
 
-// r (room for `count` limbs) := blocks first .. first + count - 1, schoolbook.
-// Returns the limb count used.
-size_t read_leaf(const char* digits, size_t len, size_t first, size_t count, limb_t* r) {
+// r (room for `count` limbs) := blocks first .. first + count - 1, schoolbook:
+// r := r B_10 + block, one pass of multiply-adds per block. Returns the limb
+// count used.
+size_t read_leaf(const char* digits, size_t len, size_t first, size_t count, limb_t* r) noexcept {
     size_t rn = 0;
     for (size_t i = first + count; i-- > first;) {
-        const limb_t w = block_value(digits, len, i);
-        limb_t hi = 0;
-        if (rn != 0) {
-            hi = limbs::mul_1(r, r, rn, kBlockBase);
-            hi += limbs::add_1(r, r, rn, w);  // r * B + w < B^(rn + 1): no overflow
-        } else {
-            r[0] = w;
-            rn = w != 0;
-            continue;
+        limb_t carry = block_value(digits, len, i);
+        for (size_t k = 0; k < rn; ++k) {
+            const limbs::dlimb_t t = limbs::dlimb_t{r[k]} * kBlockBase + carry;
+            r[k] = static_cast<limb_t>(t);
+            carry = static_cast<limb_t>(t >> limbs::kLimbBits);
         }
-        if (hi != 0) r[rn++] = hi;
+        if (carry != 0) r[rn++] = carry;
     }
     return rn;
 }
