@@ -72,7 +72,9 @@ void decimal_product(limbs::limb_t* r, const limbs::limb_t* a, size_t an, const 
 // power F = 5^(k 2^level) (f limbs; k the digits of a block), an >= f, as
 // the writer divides by the power's reciprocal whatever the shape; with
 // `spoiled` non-zero on a reciprocal made useless (all ones above zero,
-// zero below), which the long division has to make up for.
+// zero below), which the long division has to make up for where the
+// remainders are not wrap-around products (F below
+// kDecimalDivWrapMinLimbs limbs).
 void decimal_divide_by_power(limbs::limb_t* q, limbs::limb_t* r, const limbs::limb_t* a, size_t an,
                              size_t level, int spoiled);
 

@@ -574,7 +574,9 @@ void sub_mod_wrap(limb_t* w, const limb_t* t, size_t n) noexcept {
 // limb); cut to the top m + 1 limbs it is within a few units of the
 // reciprocal of d's top m limbs, and the block quotient within a few units
 // of the true one, far inside what the residue tells apart (|v| < B^(f + 1)
-// of B^N - 1). Should a bound not hold, the long division runs instead.
+// of B^N - 1; the check of the reciprocal when it is made is what rules out
+// a far-off quotient there). Should a bound not hold, the long division
+// runs instead.
 void divide_by_power(limb_t* q, limb_t* r, const limb_t* a, size_t an, const Natural& f,
                      const limbs::Limbs& rx) {
     const size_t bn = f.size();

@@ -6,6 +6,7 @@
 
 #include "bignum/arith_oracle.h"
 #include "bignum/limbs.h"
+#include "bignum/tuning.h"
 #include "convert/convert.h"
 #include "convert/support.h"
 
@@ -220,8 +221,10 @@ TEST(Decimal, ReaderProductsAgreeWithGmp) {
 // blocks of at most f - 2 quotient limbs, the remainder on the wrap-around
 // product from 2000 limbs), at quotient lengths around the blocks' and the
 // writer's bounds; dividends with runs, all ones, and multiples of F give or
-// take a unit (the block quotients off by one either way). A spoiled
-// reciprocal must still give the quotient, by the long division.
+// take a unit (the block quotients off by one either way). Below the
+// wrap-around products a spoiled reciprocal must still give the quotient,
+// by the long division (on them a far-off block quotient could alias, which
+// the reciprocal's check when it is made rules out).
 TEST(Decimal, DivisionsByThePowersAgreeWithGmp) {
     zelph::testing::OperandSource src(test_seed());
     const size_t block = limbs::kLimbBits == 64 ? 19 : 9;
@@ -253,7 +256,7 @@ TEST(Decimal, DivisionsByThePowersAgreeWithGmp) {
                 Mpz want_q, want_r, got_q, got_r;
                 mpz_tdiv_qr(want_q, want_r, a, f);
                 for (int spoiled : {0, 1, -1}) {
-                    if (spoiled != 0 && kind != 0) continue;
+                    if (spoiled != 0 && (kind != 0 || fn >= limbs::kDecimalDivWrapMinLimbs)) continue;
                     limbs::Limbs q(qn), r(fn);
                     decimal_divide_by_power(q.data(), r.data(), al.data(), an, level, spoiled);
                     zelph::testing::mpz_of_limbs(got_q, q.data(), qn);
