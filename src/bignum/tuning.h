@@ -161,8 +161,10 @@ constexpr size_t kDecimalFractionMinBlocks = 16385;
 // The fraction writer's leaves: this many blocks peeled off by
 // multiplications. (huge2dec/ rows.)
 constexpr size_t kDecimalFractionLeafBlocks = 16;
-// Below the transform, the conversions' lopsided products whose smaller
-// operand has at least this many limbs take Toom-3/2. (dec2huge/ rows.)
+// Below the transform, the conversions' lopsided products (5 : 4 to 2 : 1)
+// whose smaller operand has at least this many limbs take Toom-3/2.
+// (dec2huge/ rows; against limbs::mul on the reader's shapes, one process:
+// 40 x 28 limbs 0.98, 48 x 34 0.93, 64 x 45 0.89 of its time.)
 constexpr size_t kDecimalToom32MinLimbs = 40;
 // Toom-3/2 pieces grow by up to this many per cent to land on the fixed
 // 16- and 24-limb schoolbook kernels (x86-64 only): 48, 96, 384 and 768
@@ -174,7 +176,8 @@ constexpr size_t kDecimalToom32PadPercent = 0;
 #endif
 // The conversions' products of at least this many limbs in all, the smaller
 // operand at least kDecimalNttMinSmaller, go to the transform directly.
-// (dec2huge/ and huge2dec/ rows.)
+// (dec2huge/ and huge2dec/ rows; against mpn_mul, one process: 2824 x 1152
+// limbs 1.07 on the transform, 1.32 by Toom-3/2; 2020 x 1412 1.30 and 1.22.)
 constexpr size_t kDecimalNttMinProductLimbs = 3600;
 constexpr size_t kDecimalNttMinSmaller = 1000;
 // The writer's divisions by a shared power of at least this many limbs take

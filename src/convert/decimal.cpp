@@ -24,7 +24,9 @@
 // Below kLeafBlocks blocks both directions run the schoolbook loop (one
 // multiply-add or one division by B per block), which is faster there. The
 // reader's products high * F[j] are lopsided (a full half against 5^k, about
-// 1.4 : 1): they take Toom-3/2 or the transform (product()).
+// 1.4 : 1): they take Toom-3/2 or the transform (product()). The writer's
+// larger divisions by a shared F[j] run on a reciprocal of it kept with the
+// powers, in Barrett blocks (divide_by_power).
 #include <algorithm>
 #include <array>
 #include <atomic>
