@@ -180,7 +180,7 @@ void toom32(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, s
     limb_t* const w1 = ebm1 + m;  // a(1) b(1), then (w1 -+ wm1) / 2
     limb_t* const wm1 = w1 + wn;  // |a(-1) b(-1)|, then (w1 +- wm1) / 2
     limb_t* const sum = wm1 + wn;
-    limb_t* const s = sum + wn;
+    limb_t* const scratch = sum + wn;
     // a0 + a2 into eam1 (m limbs), then a(1) = that + a1, a(-1) = that - a1.
     std::copy(a0, a0 + p, eam1);
     eam1[p] = limbs::add(eam1, eam1, p, a2, a2n);
@@ -194,12 +194,12 @@ void toom32(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, s
     neg ^= abs_diff(ebm1, b0, ebm1, p);
 
     // Tops: a(1) < 3 B^p, |a(-1)| < 2 B^p, b(1) < 2 B^p, |b(-1)| < B^p.
-    limbs::mul_toom_value(w1, ea1, eb1, p, s);
-    limbs::mul_toom_value(wm1, eam1, ebm1, p, s);
+    limbs::mul_toom_value(w1, ea1, eb1, p, scratch);
+    limbs::mul_toom_value(wm1, eam1, ebm1, p, scratch);
     limb_t* const c0 = r;
     limb_t* const c3 = r + 3 * p;
-    limbs::mul(c0, a0, p, b0, p, s);
-    limbs::mul(c3, a2, a2n, b1, b1n, s);
+    limbs::mul(c0, a0, p, b0, p, scratch);
+    limbs::mul(c3, a2, a2n, b1, b1n, scratch);
     std::fill(r + 2 * p, r + 3 * p, limb_t(0));
     // With a(-1) b(-1) = s |wm1|: c1 + c3 = (w1 - s wm1) / 2, c0 + c2 = (w1 + s wm1) / 2.
     limbs::add_n(sum, w1, wm1, wn);  // w1 + |wm1|
