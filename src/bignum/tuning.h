@@ -161,11 +161,39 @@ constexpr size_t kDecimalFractionMinBlocks = 16385;
 // The fraction writer's leaves: this many blocks peeled off by
 // multiplications. (huge2dec/ rows.)
 constexpr size_t kDecimalFractionLeafBlocks = 16;
-// Below the transform, the conversions' lopsided products whose smaller
-// operand has at least this many limbs take Toom-3/2. (dec2huge/ rows.)
-constexpr size_t kDecimalToom32MinLimbs = 100;
-// The conversions' products whose smaller operand has at least this many
-// limbs go to the transform directly. (dec2huge/ and huge2dec/ rows.)
+// Below the transform, the conversions' lopsided products (5 : 4 to 2 : 1)
+// whose smaller operand has at least this many limbs take Toom-3/2.
+// (dec2huge/ rows; against limbs::mul on the reader's shapes, one process:
+// 40 x 28 limbs 0.98, 48 x 34 0.93, 64 x 45 0.89 of its time.)
+constexpr size_t kDecimalToom32MinLimbs = 40;
+// Toom-3/2 pieces grow by up to this many per cent to land on the fixed
+// 16- and 24-limb schoolbook kernels (x86-64 only): 48, 96, 384 and 768
+// limbs cost less than 45, 89, 353 and 706. (dec2huge/ rows.)
+#ifdef ZELPH_KERNELS_X86_64
+constexpr size_t kDecimalToom32PadPercent = 9;
+#else
+constexpr size_t kDecimalToom32PadPercent = 0;
+#endif
+// The conversions' products of at least this many limbs in all, the smaller
+// operand at least kDecimalNttMinSmaller, go to the transform directly.
+// (dec2huge/ and huge2dec/ rows; against mpn_mul, one process: 2824 x 1152
+// limbs 1.07 on the transform, 1.32 by Toom-3/2; 2020 x 1412 1.30 and 1.22.)
+constexpr size_t kDecimalNttMinProductLimbs = 3600;
+constexpr size_t kDecimalNttMinSmaller = 1000;
+// The writer's divisions by a shared power of at least this many limbs take
+// its reciprocal, made once (SharedPowers), in blocks of Barrett quotients
+// instead of the long division, where the quotient has at least half as
+// many limbs (a third on the wrap-around products). (huge2dec/ rows;
+// divisions of the writer's shapes against limbs::divrem, one process:
+// 859 / 353 limbs 0.89, 1717 / 706 0.86, 3433 / 1412 0.90, 3975 / 2824
+// 0.80 of its time; 1988 / 1412 1.03, 425 / 353 1.15.)
+constexpr size_t kDecimalDivReciprocalMinLimbs = 300;
+// Their remainders by products modulo B^N - 1 on the transform from powers
+// of this many limbs. (huge2dec/ rows: 3975 / 2824 limbs 0.96 of the time
+// of the full products; 3433 / 1412 even.)
+constexpr size_t kDecimalDivWrapMinLimbs = 2000;
+// The fraction writer's products by powers of at least this many limbs are
+// wrap-around products on the transform. (huge2dec/ rows.)
 constexpr size_t kDecimalNttMinLimbs = 3000;
 
 }  // namespace zelph::limbs

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 
+#include "bignum/limbs.h"
 #include "frame/bytes.h"
 
 namespace zelph {
@@ -62,5 +63,19 @@ bool base64_decode_kept(BytesView s, Bytes& r);
 // its own value. A pair is read as a hexadecimal number up to its first
 // character that is not a hexadecimal digit ("1G" is 0x01, "G1" is 0x00).
 Bytes z_HexToBytes(BytesView s);
+
+// Test seams of the decimal conversions' inner steps (decimal.cpp).
+// r := a * b (an + bn limbs, apart from both) as the reader multiplies: by
+// shape Toom-3/2, the transform or limbs::mul.
+void decimal_product(limbs::limb_t* r, const limbs::limb_t* a, size_t an, const limbs::limb_t* b, size_t bn);
+// q (an - f + 1 limbs) := a div F, r (f limbs) := a mod F for the shared
+// power F = 5^(k 2^level) (f limbs; k the digits of a block), an >= f, as
+// the writer divides by the power's reciprocal whatever the shape; with
+// `spoiled` non-zero on a reciprocal made useless (all ones above zero,
+// zero below), which the long division has to make up for where the
+// remainders are not wrap-around products (F below
+// kDecimalDivWrapMinLimbs limbs).
+void decimal_divide_by_power(limbs::limb_t* q, limbs::limb_t* r, const limbs::limb_t* a, size_t an,
+                             size_t level, int spoiled);
 
 }  // namespace zelph

@@ -24,12 +24,15 @@
 // Below kLeafBlocks blocks both directions run the schoolbook loop (one
 // multiply-add or one division by B per block), which is faster there. The
 // reader's products high * F[j] are lopsided (a full half against 5^k, about
-// 1.4 : 1): they take Toom-3/2 or the transform (product()).
+// 1.4 : 1): they take Toom-3/2 or the transform (product()). The writer's
+// larger divisions by a shared F[j] run on a reciprocal of it kept with the
+// powers, in Barrett blocks (divide_by_power).
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -38,6 +41,7 @@
 #include "bignum/natural.h"
 #include "bignum/tuning.h"
 #include "convert/convert.h"
+#include "frame/bytes.h"
 #include "frame/state.h"
 
 namespace zelph {
@@ -79,10 +83,13 @@ struct SharedPowers final : SubsystemState {
     std::mutex lock;
     std::atomic<size_t> made{0};
     std::array<Natural, kSharedLevels> pow;
-    // The reciprocals of the fraction writer (FractionReciprocal), made on
-    // first need; bit j of recip_made says recip[j] is there.
+    // The reciprocals of the fraction writer (reciprocal()) and of the
+    // divisions by F[j] (division_reciprocal()), made on first need; bit j of
+    // recip_made / div_recip_made says recip[j] / div_recip[j] is there.
     std::atomic<uint64_t> recip_made{0};
     std::array<limbs::Limbs, kSharedLevels> recip;
+    std::atomic<uint64_t> div_recip_made{0};
+    std::array<limbs::Limbs, kSharedLevels> div_recip;
 
     const Natural& operator[](size_t j) {
         if (j < made.load(std::memory_order_acquire)) return pow[j];
@@ -96,6 +103,11 @@ struct SharedPowers final : SubsystemState {
     }
 
     const limbs::Limbs& reciprocal(size_t j);
+    const limbs::Limbs& division_reciprocal(size_t j);
+
+private:
+    const limbs::Limbs& reciprocal_of(size_t j, size_t m, std::atomic<uint64_t>& made_bits,
+                                      std::array<limbs::Limbs, kSharedLevels>& table);
 };
 
 // The odd parts F[j] = 5^(kBlockDigits * 2^j) of the powers P[j], each
@@ -146,7 +158,9 @@ void add_at(limb_t* r, size_t rn, size_t o, const limb_t* c, size_t cn) noexcept
 // (Toom-3/2: a(x) b(x) at x = 0, 1, -1 and infinity, x = B^p), the top
 // pieces a2 (an - 2p limbs) and b1 (bn - p) at most p and not empty. Four
 // balanced products of p limbs where the pieces of the dispatch take a
-// full bn x bn one and a cascade of shorter ones.
+// full bn x bn one and a cascade of shorter ones. The values at 1 and -1
+// have p + 1 limbs with a small top limb, so their products stay p x p
+// (mul_toom_value); c0 = a0 b0 and c3 = a2 b1 go to their places in r.
 void toom32(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, size_t p) {
     const limb_t* a0 = a;
     const limb_t* a1 = a + p;
@@ -156,11 +170,17 @@ void toom32(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, s
     const size_t a2n = an - 2 * p;
     const size_t b1n = bn - p;
     const size_t m = p + 1;
-    limbs::Limbs e(4 * m, 0);  // a(1), |a(-1)|, b(1), |b(-1)|
-    limb_t* const ea1 = e.data();
+    const size_t wn = 2 * m;
+    const size_t sn = std::max(limbs::mul_scratch_limbs(p, p), limbs::mul_scratch_limbs(a2n, b1n));
+    limbs::Limbs e(4 * m + 3 * wn + sn, 0);
+    limb_t* const ea1 = e.data();  // a(1), |a(-1)|, b(1), |b(-1)|
     limb_t* const eam1 = ea1 + m;
     limb_t* const eb1 = eam1 + m;
     limb_t* const ebm1 = eb1 + m;
+    limb_t* const w1 = ebm1 + m;  // a(1) b(1), then (w1 -+ wm1) / 2
+    limb_t* const wm1 = w1 + wn;  // |a(-1) b(-1)|, then (w1 +- wm1) / 2
+    limb_t* const sum = wm1 + wn;
+    limb_t* const scratch = sum + wn;
     // a0 + a2 into eam1 (m limbs), then a(1) = that + a1, a(-1) = that - a1.
     std::copy(a0, a0 + p, eam1);
     eam1[p] = limbs::add(eam1, eam1, p, a2, a2n);
@@ -173,85 +193,107 @@ void toom32(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, s
     eb1[p] = limbs::add_n(eb1, b0, ebm1, p);
     neg ^= abs_diff(ebm1, b0, ebm1, p);
 
-    const size_t wn = 2 * m + 1;
-    limbs::Limbs w(4 * wn, 0);
-    limb_t* const w1 = w.data();  // a(1) b(1), then (w1 - wm1) / 2 = c1 + c3
-    limb_t* const wm1 = w1 + wn;  // |a(-1) b(-1)|, then (w1 + wm1) / 2 = c0 + c2
-    limb_t* const w0 = wm1 + wn;
-    limb_t* const winf = w0 + wn;
-    limbs::mul(w1, ea1, m, eb1, m);
-    limbs::mul(wm1, eam1, m, ebm1, p);
-    limbs::mul(w0, a0, p, b0, p);
-    limbs::mul(winf, a2, a2n, b1, b1n);
+    // Tops: a(1) < 3 B^p, |a(-1)| < 2 B^p, b(1) < 2 B^p, |b(-1)| < B^p.
+    limbs::mul_toom_value(w1, ea1, eb1, p, scratch);
+    limbs::mul_toom_value(wm1, eam1, ebm1, p, scratch);
+    limb_t* const c0 = r;
+    limb_t* const c3 = r + 3 * p;
+    limbs::mul(c0, a0, p, b0, p, scratch);
+    limbs::mul(c3, a2, a2n, b1, b1n, scratch);
+    std::fill(r + 2 * p, r + 3 * p, limb_t(0));
     // With a(-1) b(-1) = s |wm1|: c1 + c3 = (w1 - s wm1) / 2, c0 + c2 = (w1 + s wm1) / 2.
-    limbs::Limbs sum(wn);
-    limbs::add_n(sum.data(), w1, wm1, wn);  // w1 + |wm1|
-    limbs::sub_n(wm1, w1, wm1, wn);         // w1 - |wm1| >= 0
+    limbs::add_n(sum, w1, wm1, wn);  // w1 + |wm1|
+    limbs::sub_n(wm1, w1, wm1, wn);  // w1 - |wm1| >= 0
     if (neg) {
-        limbs::rshift(w1, sum.data(), wn, 1);
+        limbs::rshift(w1, sum, wn, 1);
         limbs::rshift(wm1, wm1, wn, 1);
     } else {
         limbs::rshift(w1, wm1, wn, 1);
-        limbs::rshift(wm1, sum.data(), wn, 1);
+        limbs::rshift(wm1, sum, wn, 1);
     }
-    limbs::sub_n(w1, w1, winf, wn);  // c1
-    limbs::sub_n(wm1, wm1, w0, wn);  // c2
+    limbs::sub(w1, w1, wn, c3, a2n + b1n);  // c1
+    limbs::sub(wm1, wm1, wn, c0, 2 * p);    // c2
     const size_t rn = an + bn;
-    std::fill(r, r + rn, limb_t(0));
-    add_at(r, rn, 0, w0, 2 * p);
     add_at(r, rn, p, w1, wn);
     add_at(r, rn, 2 * p, wm1, wn);
-    add_at(r, rn, 3 * p, winf, a2n + b1n);
 }
 
-// r := a * b (an + bn limbs), an, bn >= 1. The products of both trees are
-// lopsided (about 1.4 : 1, the 5^k against a full half); from
-// kDecimalNttMinLimbs on the transform takes them whole, where the general
-// dispatch would cut them into Toom-3 pieces.
+// The piece size of Toom-3/2 for a (an limbs) times b (bn): the least that
+// splits them, or a little more where that lands the pieces' recursion on
+// the fixed schoolbook sizes (16 2^i or 24 2^i limbs), which are faster than
+// the sizes just below them; 0 where the shapes do not fit three and two
+// pieces.
+size_t toom32_piece(size_t an, size_t bn) noexcept {
+    const size_t p = std::max((an + 2) / 3, (bn + 1) / 2);
+    if (!(an > 2 * p && bn > p)) return 0;
+    if constexpr (limbs::kDecimalToom32PadPercent != 0) {
+        size_t c = 16;
+        while (c < p) c = c % 3 == 0 ? c / 3 * 4 : c / 2 * 3;  // 16, 24, 32, 48, 64, ...
+        if (c * 100 <= p * (100 + limbs::kDecimalToom32PadPercent) && an > 2 * c && bn > c) return c;
+    }
+    return p;
+}
+
+// r := a * b (an + bn limbs), an, bn >= 1. The products of the reader are
+// lopsided (about 1.4 : 1, the 5^k against a full half, and any shape at
+// the top): the transform from kDecimalNttMinProductLimbs limbs on (the
+// general dispatch would cut such shapes into Toom pieces of the smaller
+// operand), Toom-3/2 where they are near 3 : 2, the dispatch otherwise.
 void product(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
     if (an < bn) {
         std::swap(a, b);
         std::swap(an, bn);
     }
-    if (bn >= limbs::kDecimalNttMinLimbs && limbs::ntt_fits(an, bn)) {
+    if (an + bn >= limbs::kDecimalNttMinProductLimbs && bn >= limbs::kDecimalNttMinSmaller &&
+        limbs::ntt_fits(an, bn)) {
         limbs::mul_ntt(r, a, an, b, bn);
         return;
     }
-    const size_t p = std::max((an + 2) / 3, (bn + 1) / 2);
-    if (bn >= limbs::kDecimalToom32MinLimbs && an > 2 * p && bn > p)
-        toom32(r, a, an, b, bn, p);
-    else
-        limbs::mul(r, a, an, b, bn);
+    if (bn >= limbs::kDecimalToom32MinLimbs && 4 * an >= 5 * bn && an <= 2 * bn) {
+        const size_t p = toom32_piece(an, bn);
+        if (p != 0) {
+            toom32(r, a, an, b, bn, p);
+            return;
+        }
+    }
+    limbs::mul(r, a, an, b, bn);
 }
 
 // ---- Reading ------------------------------------------------------------------
+
+// The value of the eight digits at p, the first the most significant, by
+// lanes in one word: digit pairs, then groups of four, then all eight.
+uint32_t eight_digits(const char* p) noexcept {
+    uint64_t v = uint64_t{load_le32(p)} | uint64_t{load_le32(p + 4)} << 32;
+    v = (v & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1) >> 8;
+    v = (v & 0x00FF00FF00FF00FF) * (100 * 65536 + 1) >> 16;
+    return static_cast<uint32_t>((v & 0x0000FFFF0000FFFF) * ((uint64_t{10000} << 32) + 1) >> 32);
+}
 
 // The value of block i of a digit text of `len` digits, counted from the end
 // (block 0 holds the last kBlockDigits digits; the first block may be short).
 limb_t block_value(const char* digits, size_t len, size_t i) noexcept {
     const size_t end = len - i * kBlockDigits;
-    const size_t begin = end > kBlockDigits ? end - kBlockDigits : 0;
+    size_t k = end > kBlockDigits ? end - kBlockDigits : 0;
     limb_t v = 0;
-    for (size_t k = begin; k < end; ++k) v = v * 10 + static_cast<limb_t>(digits[k] - '0');
+    for (; (end - k) % 8 != 0; ++k) v = v * 10 + static_cast<limb_t>(digits[k] - '0');
+    for (; k < end; k += 8) v = v * 100000000 + eight_digits(digits + k);
     return v;
 }
 
-// r (room for `count` limbs) := blocks first .. first + count - 1, schoolbook.
-// Returns the limb count used.
-size_t read_leaf(const char* digits, size_t len, size_t first, size_t count, limb_t* r) {
+// r (room for `count` limbs) := blocks first .. first + count - 1, schoolbook:
+// r := r B_10 + block, one pass of multiply-adds per block. Returns the limb
+// count used.
+size_t read_leaf(const char* digits, size_t len, size_t first, size_t count, limb_t* r) noexcept {
     size_t rn = 0;
     for (size_t i = first + count; i-- > first;) {
-        const limb_t w = block_value(digits, len, i);
-        limb_t hi = 0;
-        if (rn != 0) {
-            hi = limbs::mul_1(r, r, rn, kBlockBase);
-            hi += limbs::add_1(r, r, rn, w);  // r * B + w < B^(rn + 1): no overflow
-        } else {
-            r[0] = w;
-            rn = w != 0;
-            continue;
+        limb_t carry = block_value(digits, len, i);
+        for (size_t k = 0; k < rn; ++k) {
+            const limbs::dlimb_t t = limbs::dlimb_t{r[k]} * kBlockBase + carry;
+            r[k] = static_cast<limb_t>(t);
+            carry = static_cast<limb_t>(t >> limbs::kLimbBits);
         }
-        if (hi != 0) r[rn++] = hi;
+        if (carry != 0) r[rn++] = carry;
     }
     return rn;
 }
@@ -512,6 +554,133 @@ void write_by_reciprocal_split(Natural& x, size_t w, char* out, size_t j, PowerT
     write_blocks(q, high_count, out, pow);
 }
 
+// Correction steps allowed after a Barrett quotient block.
+constexpr int kMaxCorrections = 8;
+
+// w := (w - t) mod (B^n - 1) for residues w, t of n limbs (B^n - 1 may
+// stand for 0): a borrow out is -B^n, which is -1 modulo B^n - 1.
+void sub_mod_wrap(limb_t* w, const limb_t* t, size_t n) noexcept {
+    if (limbs::sub_n(w, w, t, n) != 0) limbs::sub_1(w, w, n, 1);  // - B^n + (B^n - 1)
+}
+
+// q (an - f + 1 limbs) := a div F, r (f limbs) := a mod F for a shared
+// power F (f limbs, a of an >= f limbs), on its reciprocal rx (f + 1 limbs,
+// SharedPowers::division_reciprocal): Barrett's quotient in blocks of at
+// most f - 2 limbs from the top, each the top of one product of the
+// window's top limbs by the reciprocal's top limbs, then the window less
+// the block times F, brought into [0, F) by a few steps. That product's top
+// limbs are the window's own (the difference is below a few F), so on the
+// transform it is taken modulo B^N - 1 with N just above f, and the
+// difference read back from its residue. The reciprocal is within a unit
+// of its last limb of B^(2f) / (F 2^s) (s the leading zeros of F's top
+// limb); cut to the top m + 1 limbs it is within a few units of the
+// reciprocal of d's top m limbs, and the block quotient within a few units
+// of the true one, far inside what the residue tells apart (|v| < B^(f + 1)
+// of B^N - 1; the check of the reciprocal when it is made is what rules out
+// a far-off quotient there). Should a bound not hold, the long division
+// runs instead.
+void divide_by_power(limb_t* q, limb_t* r, const limb_t* a, size_t an, const Natural& f,
+                     const limbs::Limbs& rx) {
+    const size_t bn = f.size();
+    const unsigned s = limbs::leading_zeros(f[bn - 1]);
+    limbs::Limbs bs(bn);
+    limbs::Limbs as(an + 1);
+    if (s != 0) {
+        limbs::lshift(bs.data(), f.data(), bn, s);
+        as[an] = limbs::lshift(as.data(), a, an, s);
+    } else {
+        std::copy(f.data(), f.data() + bn, bs.begin());
+        std::copy(a, a + an, as.begin());
+        as[an] = 0;
+    }
+    const size_t qn = an + 1 - bn;
+    const size_t blocks = (qn + bn - 3) / (bn - 2);
+    const size_t k = (qn + blocks - 1) / blocks;
+    const size_t m = k + 2;
+    const limb_t* const x = rx.data() + (bn - m);  // m + 1 limbs
+    const bool wrap = bn >= limbs::kDecimalDivWrapMinLimbs;
+    const size_t nw = wrap ? limbs::ntt_wrap_size(bn + 2) : 0;
+
+    limbs::Limbs prod(k + m + 2);
+    limbs::Limbs qe(k + 1);
+    limbs::Limbs pb(wrap ? 2 * nw : bn + k);
+    const auto fallback = [&] { limbs::divrem(q, r, a, an, f.data(), bn); };
+    for (size_t done = qn; done > 0;) {
+        const size_t kk = done % k != 0 ? done % k : k;
+        done -= kk;
+        limb_t* const w = as.data() + done;  // bn + kk limbs, the top bn below bs
+        const size_t wn = bn + kk;
+        // qe := floor(ah x / B^(m+1)), ah the top kk + 1 limbs of w.
+        product(prod.data(), w + (bn - 1), kk + 1, x, m + 1);
+        std::copy(prod.begin() + (m + 1), prod.begin() + (m + 1) + (kk + 1), qe.begin());
+        if (limbs::normalized_size(qe.data(), kk + 1) > kk)
+            std::fill(qe.begin(), qe.begin() + kk, ~limb_t(0));
+        const size_t qen = std::max<size_t>(limbs::normalized_size(qe.data(), kk), 1);
+        int steps = 0;
+        if (wrap) {
+            // v = w - qe bs from residues modulo B^nw - 1: |v| < B^(bn + 1).
+            limb_t* const t = pb.data();
+            limb_t* const u = t + nw;
+            limbs::mul_ntt_wrap(t, nw, bs.data(), bn, qe.data(), qen);
+            std::fill(u, u + nw, limb_t(0));
+            std::copy(w, w + std::min(wn, nw), u);
+            if (wn > nw) {
+                // w folded: its limbs from nw on add in at 0 (B^nw = 1), the carry around.
+                const limb_t c = limbs::add(u, u, nw, w + nw, wn - nw);
+                if (c != 0) limbs::add_1(u, u, nw, c);
+            }
+            sub_mod_wrap(u, t, nw);
+            const bool negative = limbs::normalized_size(u, nw) > bn + 1;
+            if (negative) {
+                for (size_t i = 0; i < nw; ++i) u[i] = ~u[i];  // -v = B^nw - 1 - residue
+                if (limbs::normalized_size(u, nw) > bn + 1) return fallback();
+                // v < 0: add bs back until it is not.
+                while (limbs::normalized_size(u, bn + 1) != 0) {
+                    if (++steps > kMaxCorrections) return fallback();
+                    limbs::sub_1(qe.data(), qe.data(), kk, 1);
+                    if (u[bn] == 0 && limbs::cmp(u, bs.data(), bn) <= 0) {
+                        limbs::sub_n(u, bs.data(), u, bn);  // bs - |v|
+                        break;
+                    }
+                    limbs::sub(u, u, bn + 1, bs.data(), bn);
+                }
+            }
+            std::copy(u, u + bn, w);
+            const limb_t top = u[bn];
+            std::fill(w + bn, w + wn, limb_t(0));
+            w[bn] = negative ? 0 : top;
+        } else {
+            // w := w - qe bs, brought into [0, bs) by whole steps.
+            product(pb.data(), bs.data(), bn, qe.data(), kk);
+            while (limbs::cmp(pb.data(), w, wn) > 0) {
+                if (++steps > kMaxCorrections) return fallback();
+                limbs::sub_1(qe.data(), qe.data(), kk, 1);
+                limbs::sub(pb.data(), pb.data(), wn, bs.data(), bn);
+            }
+            limbs::sub_n(w, w, pb.data(), wn);
+        }
+        if (limbs::normalized_size(w, wn) > bn + 1) return fallback();
+        while (w[bn] != 0 || limbs::cmp(w, bs.data(), bn) >= 0) {
+            if (++steps > kMaxCorrections) return fallback();
+            limbs::add_1(qe.data(), qe.data(), kk, 1);
+            w[bn] -= limbs::sub_n(w, w, bs.data(), bn);
+        }
+        std::copy(qe.begin(), qe.begin() + kk, q + done);
+    }
+    if (s != 0)
+        limbs::rshift(r, as.data(), bn, s);
+    else
+        std::copy(as.begin(), as.begin() + bn, r);
+}
+
+// Whether a quotient of qn limbs by a shared power of fn limbs takes
+// divide_by_power: the long division is faster for short quotients, which
+// need only the top limbs of the divisor.
+bool by_reciprocal(size_t qn, size_t fn) noexcept {
+    if (fn < limbs::kDecimalDivReciprocalMinLimbs) return false;
+    return 2 * qn >= fn || (fn >= limbs::kDecimalDivWrapMinLimbs && 3 * qn >= fn);
+}
+
 // out := x (x < B^w) as exactly w blocks of digits. x is consumed.
 void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow) {
     const size_t xn = x.size();
@@ -556,7 +725,11 @@ void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow) {
     // xh = q * F[j] + rh, and x = q * P[j] + (rh << k) + (x mod 2^k).
     Natural q = Natural::with_room(xh.size() - f.size() + 1);
     limbs::Limbs rh(f.size());
-    limbs::divrem(q.data(), rh.data(), xh.data(), xh.size(), f.data(), f.size());
+    if (j < kSharedLevels && by_reciprocal(xh.size() - f.size() + 1, f.size()))
+        divide_by_power(q.data(), rh.data(), xh.data(), xh.size(), f,
+                        subsystem<SharedPowers>().division_reciprocal(j));
+    else
+        limbs::divrem(q.data(), rh.data(), xh.data(), xh.size(), f.data(), f.size());
     q.set_size(q.capacity());
     Natural().swap(xh);
     Natural r = Natural::with_room(off + f.size() + 1);
@@ -573,19 +746,19 @@ void write_blocks(Natural& x, size_t w, char* out, PowerTable& pow) {
     write_blocks(r, low_count, out + high_count * kBlockDigits, pow);
 }
 
-// Level j's reciprocal for the fraction writer: X ~ B^(2m) / d, m + 1
-// limbs, for d = (F[j] 2^s) B^(m - f) (f limbs of F[j], s the leading zeros of
-// its top limb), m = reciprocal_limbs(j); so 1 / F[j] ~ X 2^s / B^(m + f).
-// The Newton reciprocal is checked (|B^(2m) - d X| < d B, so X is within a
-// unit of the limb above its last); the long division makes it otherwise.
-const limbs::Limbs& SharedPowers::reciprocal(size_t j) {
+// Level j's reciprocal X ~ B^(2m) / d, m + 1 limbs, for d = (F[j] 2^s)
+// B^(m - f) (f limbs of F[j], s the leading zeros of its top limb); so
+// 1 / F[j] ~ X 2^s / B^(m + f). The Newton reciprocal is checked (|B^(2m) -
+// d X| < d B, so X is within a unit of the limb above its last); the long
+// division makes it otherwise.
+const limbs::Limbs& SharedPowers::reciprocal_of(size_t j, size_t m, std::atomic<uint64_t>& made_bits,
+                                                std::array<limbs::Limbs, kSharedLevels>& table) {
     const uint64_t bit = uint64_t{1} << j;
-    if ((recip_made.load(std::memory_order_acquire) & bit) != 0) return recip[j];
+    if ((made_bits.load(std::memory_order_acquire) & bit) != 0) return table[j];
     const Natural& f = (*this)[j];  // before the lock, which operator[] takes
     std::lock_guard guard(lock);
-    if ((recip_made.load(std::memory_order_relaxed) & bit) != 0) return recip[j];
+    if ((made_bits.load(std::memory_order_relaxed) & bit) != 0) return table[j];
     const size_t fn = f.size();
-    const size_t m = reciprocal_limbs(j, fn);
     limbs::Limbs d(m, 0);
     const unsigned s = limbs::leading_zeros(f[fn - 1]);
     if (s != 0)
@@ -611,12 +784,33 @@ const limbs::Limbs& SharedPowers::reciprocal(size_t j) {
         limbs::divrem_long(x.data(), rem.data(), u.data(), 2 * m + 1, d.data(), m);
     }
     x.resize(m + 1);
-    recip[j] = std::move(x);
-    recip_made.fetch_or(bit, std::memory_order_release);
-    return recip[j];
+    table[j] = std::move(x);
+    made_bits.fetch_or(bit, std::memory_order_release);
+    return table[j];
+}
+
+// The fraction writer's: m = reciprocal_limbs(j).
+const limbs::Limbs& SharedPowers::reciprocal(size_t j) {
+    return reciprocal_of(j, reciprocal_limbs(j, (*this)[j].size()), recip_made, recip);
+}
+
+// The divisions': m = f, d = F[j] 2^s.
+const limbs::Limbs& SharedPowers::division_reciprocal(size_t j) {
+    return reciprocal_of(j, (*this)[j].size(), div_recip_made, div_recip);
 }
 
 }  // namespace
+
+void decimal_product(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
+    product(r, a, an, b, bn);
+}
+
+void decimal_divide_by_power(limb_t* q, limb_t* r, const limb_t* a, size_t an, size_t level, int spoiled) {
+    SharedPowers& shared = subsystem<SharedPowers>();
+    limbs::Limbs rx = shared.division_reciprocal(level);
+    if (spoiled != 0) std::fill(rx.begin(), rx.end(), spoiled > 0 ? ~limb_t(0) : limb_t(0));
+    divide_by_power(q, r, a, an, shared[level], rx);
+}
 
 void z_Dec2Huge(BytesView s, Bytes& r) {
     if (s.empty() || s == "0") {

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "bignum/arith_oracle.h"
 #include "bignum/limbs.h"
+#include "bignum/tuning.h"
 #include "convert/convert.h"
 #include "convert/support.h"
 
@@ -140,16 +142,19 @@ TEST(DecToHuge, AgreesWithGmpOnNoisyText) {
 // Digit texts of long runs of 9 and 0 (the quotients and remainders of the
 // splits at their extremes, the products' carries running far), at sizes
 // around every split: the leaves, the shared and the per-call powers, and
-// the products taken by Toom-3/2 and by the transform, and the writer by
-// fractions from 16385 blocks (its carries at every leaf, the leading zero
-// blocks of its first level, its entry below a division).
+// the products taken by Toom-3/2 and by the transform, the writer's
+// divisions by the long division and on the kept reciprocals (the top
+// quotient either side of half and of a third of its divisor: 2700 / 2800
+// and 5000 / 5100 blocks), and the writer by fractions from 16385 blocks
+// (its carries at every leaf, the leading zero blocks of its first level,
+// its entry below a division).
 TEST(Decimal, DigitRunsAroundTheSplits) {
     auto rng = seeded_rng();
     Mpz v;
     const size_t block = limbs::kLimbBits == 64 ? 19 : 9;  // digits a limb holds
     std::vector<size_t> sizes;
-    for (size_t blocks : {15,  16,   17,   31,    32,    33,    64,    65,    255,   256,  257,
-                          700, 1100, 4100, 12000, 16382, 16383, 16384, 32766, 32767, 40000})
+    for (size_t blocks : {15,   16,   17,   31,   32,   33,    64,    65,    255,   256,   257,   700,  1100,
+                          2700, 2800, 4100, 5000, 5100, 12000, 16382, 16383, 16384, 32766, 32767, 40000})
         for (long d : {-1L, 0L, 1L}) sizes.push_back(size_t(long(blocks * block) + d));
     for (size_t len : sizes) {
         std::string text;
@@ -176,6 +181,97 @@ TEST(Decimal, DigitRunsAroundTheSplits) {
         ASSERT_EQ(mpz_set_str(v, text.c_str(), 10), 0);
         ASSERT_EQ(dec2huge(text), trimmed_bytes_of(v)) << len << " digits";
         ASSERT_EQ(huge2dec(trimmed_bytes_of(v)), text) << len << " digits";
+    }
+}
+
+// Operands of n limbs with long runs of one and zero bits, the top limb not
+// zero, or all ones (every carry of the evaluations and the transform).
+limbs::Limbs run_heavy(zelph::testing::OperandSource& src, size_t n, bool ones) {
+    limbs::Limbs a = ones ? limbs::Limbs(n, ~limbs::limb_t(0)) : src.machine_limbs(n);
+    a.back() |= 1;
+    return a;
+}
+
+// The reader's products at the edges of its methods: Toom-3/2 from 40 limbs
+// on shapes from 5 : 4 to 2 : 1 (its pieces grown to the fixed kernels'
+// sizes where that is cheap), the transform from 3600 limbs with the
+// smaller operand from 1000, and the trees' own shapes.
+TEST(Decimal, ReaderProductsAgreeWithGmp) {
+    zelph::testing::OperandSource src(test_seed());
+    const std::pair<size_t, size_t> shapes[] = {
+        {50, 40},     {49, 40},     {50, 39},    {80, 40},     {81, 40},     {64, 45},     {127, 89},
+        {253, 177},   {505, 353},   {1010, 706}, {2020, 1412}, {1153, 1155}, {2824, 1152}, {1152, 2824},
+        {2600, 1000}, {2599, 1000}, {2601, 999}, {1800, 1800}, {4040, 2824}, {143, 706}};
+    for (const auto& [an, bn] : shapes) {
+        for (bool ones : {false, true}) {
+            const limbs::Limbs a = run_heavy(src, an, ones);
+            const limbs::Limbs b = run_heavy(src, bn, !ones && an % 2 == 0);
+            limbs::Limbs r(an + bn + 2, 0x5A5A);
+            decimal_product(r.data() + 1, a.data(), an, b.data(), bn);
+            EXPECT_EQ(r.front(), limbs::limb_t(0x5A5A));
+            EXPECT_EQ(r.back(), limbs::limb_t(0x5A5A));
+            Mpz x, y, want, got;
+            zelph::testing::mpz_of_limbs(x, a.data(), an);
+            zelph::testing::mpz_of_limbs(y, b.data(), bn);
+            mpz_mul(want, x, y);
+            zelph::testing::mpz_of_limbs(got, r.data() + 1, an + bn);
+            ASSERT_EQ(mpz_cmp(got, want), 0) << an << " x " << bn << (ones ? " all ones" : "");
+        }
+    }
+}
+
+// The writer's divisions by the shared powers on their reciprocals (Barrett
+// blocks of at most f - 2 quotient limbs, the remainder on the wrap-around
+// product from 2000 limbs), at quotient lengths around the blocks' and the
+// writer's bounds; dividends with runs, all ones, and multiples of F give or
+// take a unit (the block quotients off by one either way). Below the
+// wrap-around products a spoiled reciprocal must still give the quotient,
+// by the long division (on them a far-off block quotient could alias, which
+// the reciprocal's check when it is made rules out).
+TEST(Decimal, DivisionsByThePowersAgreeWithGmp) {
+    zelph::testing::OperandSource src(test_seed());
+    const size_t block = limbs::kLimbBits == 64 ? 19 : 9;
+    for (size_t level : {9u, 10u, 11u, 12u}) {
+        Mpz f;
+        mpz_ui_pow_ui(f, 5, block << level);
+        const size_t fn = (mpz_sizeinbase(f, 2) + limbs::kLimbBits - 1) / limbs::kLimbBits;
+        for (size_t qn : {size_t{1}, fn / 3, fn / 2, fn - 2, fn - 1, fn, 2 * fn - 3, 2 * fn + 5}) {
+            const size_t an = fn + qn - 1;
+            for (int kind = 0; kind < 5; ++kind) {
+                Mpz a;
+                if (kind < 2) {
+                    const limbs::Limbs l = run_heavy(src, an, kind == 1);
+                    zelph::testing::mpz_of_limbs(a, l.data(), an);
+                } else {
+                    // F Q + R for Q of qn - 1 limbs with runs and R = 0, 1 or F - 1.
+                    const limbs::Limbs l = run_heavy(src, std::max<size_t>(qn - 1, 1), qn % 2 == 0);
+                    zelph::testing::mpz_of_limbs(a, l.data(), l.size());
+                    if (qn == 1) mpz_set_ui(a, 3);
+                    mpz_mul(a, a, f);
+                    if (kind == 3) mpz_add_ui(a, a, 1);
+                    if (kind == 4) {
+                        mpz_add(a, a, f);
+                        mpz_sub_ui(a, a, 1);
+                    }
+                }
+                limbs::Limbs al(an, 0);
+                mpz_export(al.data(), nullptr, -1, sizeof(limbs::limb_t), 0, 0, a);
+                Mpz want_q, want_r, got_q, got_r;
+                mpz_tdiv_qr(want_q, want_r, a, f);
+                for (int spoiled : {0, 1, -1}) {
+                    if (spoiled != 0 && (kind != 0 || fn >= limbs::kDecimalDivWrapMinLimbs)) continue;
+                    limbs::Limbs q(qn), r(fn);
+                    decimal_divide_by_power(q.data(), r.data(), al.data(), an, level, spoiled);
+                    zelph::testing::mpz_of_limbs(got_q, q.data(), qn);
+                    zelph::testing::mpz_of_limbs(got_r, r.data(), fn);
+                    ASSERT_EQ(mpz_cmp(got_q, want_q), 0)
+                        << "level " << level << ", " << qn << " quotient limbs, "
+                        << "kind " << kind << ", spoiled " << spoiled;
+                    ASSERT_EQ(mpz_cmp(got_r, want_r), 0)
+                        << "level " << level << ", " << qn << " quotient limbs";
+                }
+            }
+        }
     }
 }
 
