@@ -212,13 +212,15 @@ struct Toom3Layout {
     }
 };
 
-// r[0 .. 2n) from the five products; w0 and winf are already in place in r
-// (w0 at r[0 .. 2k), winf at r[4k .. 2n)); w1, wm1, w2 have wn limbs each.
-void toom3_interpolate(limb_t* r, size_t n, const Toom3Layout& L, limb_t* w1, limb_t* wm1, bool wm1_neg,
-                       limb_t* w2, limb_t* tmp) {
-    const size_t k = L.k, wn = L.wn;
+// r[0 .. rn) from the five values of a product of degree 4 in X = B^k
+// (Toom-3, and Toom-4/2 below); w0 and winf are already in place in r (w0
+// at r[0 .. 2k), winf at r[4k .. rn), rn >= 4k + 2); w1, wm1, w2 have
+// wn = 2k + 2 limbs each, tmp wn + 1.
+void toom3_interpolate(limb_t* r, size_t rn, size_t k, limb_t* w1, limb_t* wm1, bool wm1_neg, limb_t* w2,
+                       limb_t* tmp) {
+    const size_t wn = 2 * k + 2;
     const size_t w0n = 2 * k;
-    const size_t winfn = 2 * n - 4 * k;
+    const size_t winfn = rn - 4 * k;
     const limb_t* w0 = r;
     const limb_t* winf = r + 4 * k;
 
@@ -258,9 +260,9 @@ void toom3_interpolate(limb_t* r, size_t n, const Toom3Layout& L, limb_t* w1, li
     // r = c0 + c1 X + c2 X^2 + c3 X^3 + c4 X^4; c0 and c4 already in place,
     // the middle of r (2k .. 4k) is still free.
     std::fill(r + 2 * k, r + 4 * k, limb_t(0));
-    add(r + k, r + k, 2 * n - k, c1, std::min(wn, 2 * n - k));
-    add(r + 2 * k, r + 2 * k, 2 * n - 2 * k, c2, std::min(wn, 2 * n - 2 * k));
-    add(r + 3 * k, r + 3 * k, 2 * n - 3 * k, c3, normalized_size(c3, std::min(wn, 2 * n - 3 * k)));
+    add(r + k, r + k, rn - k, c1, std::min(wn, rn - k));
+    add(r + 2 * k, r + 2 * k, rn - 2 * k, c2, std::min(wn, rn - 2 * k));
+    add(r + 3 * k, r + 3 * k, rn - 3 * k, c3, normalized_size(c3, std::min(wn, rn - 3 * k)));
 }
 
 void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {
@@ -291,7 +293,7 @@ void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* 
     mul_toom_value(w2, ea, eb, k, deeper);
     mul_n(r, a, b, k, deeper);                                       // w0
     if (k2 > 0) mul_n(r + 4 * k, a + 2 * k, b + 2 * k, k2, deeper);  // winf
-    toom3_interpolate(r, n, L, w1, wm1, na != nb, w2, tmp);
+    toom3_interpolate(r, 2 * n, k, w1, wm1, na != nb, w2, tmp);
 }
 
 void toom3_sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
@@ -315,7 +317,7 @@ void toom3_sqr_n(limb_t* r, const limb_t* a, size_t n, limb_t* s) {
     sqr_toom_value(w2, ea, k, deeper);
     sqr_n(r, a, k, deeper);
     if (k2 > 0) sqr_n(r + 4 * k, a + 2 * k, k2, deeper);
-    toom3_interpolate(r, n, L, w1, wm1, false, w2, tmp);
+    toom3_interpolate(r, 2 * n, k, w1, wm1, false, w2, tmp);
 }
 
 // ---- Dispatch --------------------------------------------------------------------
@@ -360,36 +362,252 @@ bool ntt_preferred(size_t an, size_t bn, size_t threshold) noexcept {
 size_t mul_scratch(size_t n) noexcept { return scratch_for(n, kMulThresholds); }
 size_t sqr_scratch(size_t n) noexcept { return scratch_for(n, kSqrThresholds); }
 
-// Scratch of mul_pieces for an >= bn >= 1, as its path uses it: the
-// balanced product, the piece, and the scratch of the shorter last piece.
+// ---- Unbalanced products -------------------------------------------------------
+//
+// a (an limbs) times b (bn limbs), an > bn, by the shape an : bn:
+//   below 5 : 4        the balanced bn x bn product and a short piece
+//   5 : 4 to 7 : 4     Toom-3/2: a in three pieces, b in two, four products
+//                      of the piece size (values at 0, 1, -1, infinity)
+//   7 : 4 to 2 : 1     Toom-4/2: a in four pieces, b in two, five products
+//                      (values at 0, 1, -1, 2, infinity; the product has
+//                      degree 4, as Toom-3's, and shares its interpolation)
+//   above              a in pieces of 2 bn (Toom-4/2 each; where 2 : 1
+//                      does not take Toom-4/2: of bn), each product added
+//                      at its offset, the last piece by the same rules.
+
+enum class Shape { basecase, balanced, toom32, toom42, pieces };
+
+size_t pieces_scratch(size_t an, size_t bn) noexcept;
+void mul_pieces(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, limb_t* s);
+
+// The scratch and the product of x (xn limbs) and y (yn limbs) in either
+// order, both at least one limb.
+size_t any_scratch(size_t xn, size_t yn) noexcept {
+    return xn >= yn ? pieces_scratch(xn, yn) : pieces_scratch(yn, xn);
+}
+void mul_any(limb_t* r, const limb_t* x, size_t xn, const limb_t* y, size_t yn, limb_t* s) {
+    xn >= yn ? mul_pieces(r, x, xn, y, yn, s) : mul_pieces(r, y, yn, x, xn, s);
+}
+
+// The piece size of Toom-3/2 for an x bn: the least that splits a into
+// three pieces and b into two, or a little more where that lands the
+// pieces' recursion on the fixed schoolbook sizes (16 2^i or 24 2^i limbs),
+// which are faster than the sizes just below them; 0 where the shapes do
+// not fit three and two pieces.
+size_t toom32_piece(size_t an, size_t bn) noexcept {
+    const size_t p = std::max((an + 2) / 3, (bn + 1) / 2);
+    if (!(an > 2 * p && bn > p)) return 0;
+    if constexpr (kMulToom32PadPercent != 0) {
+        size_t c = 16;
+        while (c < p) c = c % 3 == 0 ? c / 3 * 4 : c / 2 * 3;  // 16, 24, 32, 48, 64, ...
+        if (c * 100 <= p * (100 + kMulToom32PadPercent) && an > 2 * c && bn > c) return c;
+    }
+    return p;
+}
+
+// The piece size of Toom-4/2: four pieces of a, two of b; 0 where they do
+// not fit.
+size_t toom42_piece(size_t an, size_t bn) noexcept {
+    const size_t k = std::max((an + 3) / 4, (bn + 1) / 2);
+    return an > 3 * k && bn > k ? k : 0;
+}
+
+// Whether Toom-4/2 takes an x bn (7 : 4 to 2 : 1). Exactly 2 : 1 is two
+// balanced products below kMulToom42EvenThreshold.
+bool toom42_fits(size_t an, size_t bn) noexcept {
+    if (bn < kMulToom42Threshold || 4 * an < 7 * bn || an > 2 * bn) return false;
+    if (an == 2 * bn && bn < kMulToom42EvenThreshold) return false;
+    return toom42_piece(an, bn) != 0;
+}
+
+Shape shape_of(size_t an, size_t bn) noexcept {
+    if (bn < kMulKaratsubaThreshold) return Shape::basecase;
+    if (an == bn) return Shape::balanced;
+    if (bn >= kMulToom32Threshold && 4 * an >= 5 * bn && 4 * an < 7 * bn && toom32_piece(an, bn) != 0)
+        return Shape::toom32;
+    if (toom42_fits(an, bn)) return Shape::toom42;
+    return Shape::pieces;
+}
+
+// The length of a's pieces where shape_of gives pieces.
+size_t piece_length(size_t an, size_t bn) noexcept {
+    return an > 2 * bn && toom42_fits(2 * bn, bn) ? 2 * bn : bn;
+}
+
+// Toom-3/2 scratch: the four values (p + 1 limbs each), three products of
+// 2p + 2, then the deeper products'.
+size_t toom32_scratch(size_t an, size_t bn, size_t p) noexcept {
+    const size_t m = p + 1;
+    return 4 * m + 3 * (2 * m) + std::max(mul_scratch(p), any_scratch(an - 2 * p, bn - p));
+}
+
+// r := a * b (an + bn limbs) for a of three pieces and b of two of p limbs
+// (toom32_piece), the top pieces a2 (an - 2p limbs) and b1 (bn - p) at most
+// p and not empty: a(x) b(x) at x = 0, 1, -1 and infinity, x = B^p. The
+// values at 1 and -1 have p + 1 limbs with a small top limb, so their
+// products stay p x p (mul_toom_value); c0 = a0 b0 and c3 = a2 b1 go to
+// their places in r.
+void toom32_mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, size_t p, limb_t* s) {
+    const limb_t* a0 = a;
+    const limb_t* a1 = a + p;
+    const limb_t* a2 = a + 2 * p;
+    const limb_t* b0 = b;
+    const limb_t* b1 = b + p;
+    const size_t a2n = an - 2 * p;
+    const size_t b1n = bn - p;
+    const size_t m = p + 1;
+    const size_t wn = 2 * m;
+    limb_t* const ea1 = s;  // a(1), |a(-1)|, b(1), |b(-1)|
+    limb_t* const eam1 = ea1 + m;
+    limb_t* const eb1 = eam1 + m;
+    limb_t* const ebm1 = eb1 + m;
+    limb_t* const w1 = ebm1 + m;  // a(1) b(1), then (w1 -+ wm1) / 2
+    limb_t* const wm1 = w1 + wn;  // |a(-1) b(-1)|, then (w1 +- wm1) / 2
+    limb_t* const sum = wm1 + wn;
+    limb_t* const deeper = sum + wn;
+    // a0 + a2 into eam1 (m limbs), then a(1) = that + a1, a(-1) = that - a1.
+    std::copy(a0, a0 + p, eam1);
+    eam1[p] = add(eam1, eam1, p, a2, a2n);
+    std::copy(a1, a1 + p, ea1);  // a1 with a zero limb on top
+    ea1[p] = 0;
+    bool neg = abs_diff(ebm1, eam1, m, ea1, m);
+    add_n(ea1, eam1, ea1, m);
+    std::copy(ebm1, ebm1 + m, eam1);
+    std::fill(ebm1, ebm1 + m, limb_t(0));
+    std::copy(b1, b1 + b1n, ebm1);  // b1 padded to p limbs
+    eb1[p] = add_n(eb1, b0, ebm1, p);
+    neg ^= abs_diff(ebm1, b0, p, ebm1, p);
+    ebm1[p] = 0;
+
+    // Tops: a(1) < 3 B^p, |a(-1)| < 2 B^p, b(1) < 2 B^p, |b(-1)| < B^p.
+    mul_toom_value(w1, ea1, eb1, p, deeper);
+    mul_toom_value(wm1, eam1, ebm1, p, deeper);
+    limb_t* const c0 = r;
+    limb_t* const c3 = r + 3 * p;
+    mul_n(c0, a0, b0, p, deeper);
+    mul_any(c3, a2, a2n, b1, b1n, deeper);
+    std::fill(r + 2 * p, r + 3 * p, limb_t(0));
+    // With a(-1) b(-1) = s |wm1|: c1 + c3 = (w1 - s wm1) / 2, c0 + c2 = (w1 + s wm1) / 2.
+    add_n(sum, w1, wm1, wn);  // w1 + |wm1|
+    sub_n(wm1, w1, wm1, wn);  // w1 - |wm1| >= 0
+    if (neg) {
+        rshift(w1, sum, wn, 1);
+        rshift(wm1, wm1, wn, 1);
+    } else {
+        rshift(w1, wm1, wn, 1);
+        rshift(wm1, sum, wn, 1);
+    }
+    sub(w1, w1, wn, c3, a2n + b1n);  // c1
+    sub(wm1, wm1, wn, c0, 2 * p);    // c2
+    const size_t rn = an + bn;
+    const size_t c1n = normalized_size(w1, wn), c2n = normalized_size(wm1, wn);
+    if (c1n != 0) add(r + p, r + p, rn - p, w1, c1n);
+    if (c2n != 0) add(r + 2 * p, r + 2 * p, rn - 2 * p, wm1, c2n);
+}
+
+// Toom-4/2 scratch, as Toom-3's: three values of 2k + 2 limbs, a temporary
+// of 2k + 3, four evaluations of k + 1, then the deeper products'.
+size_t toom42_scratch(size_t an, size_t bn, size_t k) noexcept {
+    const size_t vn = k + 1, wn = 2 * k + 2;
+    return 4 * wn + 1 + 4 * vn + std::max(mul_scratch(k), any_scratch(an - 3 * k, bn - k));
+}
+
+// r := a * b (an + bn limbs), a = a3 X^3 + a2 X^2 + a1 X + a0 and
+// b = b1 X + b0 with X = B^k (toom42_piece), a3 of an - 3k limbs and b1 of
+// bn - k, both at most k and not empty. The values at 1, -1 and 2 are below
+// 15 B^k for a and 3 B^k for b: k + 1 limbs with a small top limb.
+void toom42_mul(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, size_t k, limb_t* s) {
+    const size_t a3n = an - 3 * k, b1n = bn - k;
+    const size_t vn = k + 1, wn = 2 * k + 2;
+    limb_t* const w1 = s;
+    limb_t* const wm1 = w1 + wn;
+    limb_t* const w2 = wm1 + wn;
+    limb_t* const tmp = w2 + wn;  // wn + 1 limbs
+    limb_t* const ea = tmp + wn + 1;
+    limb_t* const fa = ea + vn;
+    limb_t* const eb = fa + vn;
+    limb_t* const fb = eb + vn;
+    limb_t* const deeper = fb + vn;
+
+    // a(1) = (a0 + a2) + (a1 + a3), a(-1) = (a0 + a2) - (a1 + a3).
+    ea[k] = add_n(ea, a, a + 2 * k, k);
+    fa[k] = add(fa, a + k, k, a + 3 * k, a3n);
+    const bool na = abs_diff(tmp, ea, vn, fa, vn);
+    add_n(ea, ea, fa, vn);
+    std::copy(tmp, tmp + vn, fa);
+    // b(1) = b0 + b1, b(-1) = b0 - b1.
+    eb[k] = add(eb, b, k, b + k, b1n);
+    const bool nb = abs_diff(fb, b, k, b + k, b1n);
+    fb[k] = 0;
+    mul_toom_value(wm1, fa, fb, k, deeper);
+    mul_toom_value(w1, ea, eb, k, deeper);
+    // a(2) = ((2 a3 + a2) 2 + a1) 2 + a0; b(2) = b(1) + b1.
+    std::fill(ea, ea + vn, limb_t(0));
+    std::copy(a + 3 * k, a + an, ea);
+    for (size_t i = 3; i-- > 0;) {
+        lshift(ea, ea, vn, 1);
+        add(ea, ea, vn, a + i * k, k);
+    }
+    add(eb, eb, vn, b + k, b1n);
+    mul_toom_value(w2, ea, eb, k, deeper);
+    mul_n(r, a, b, k, deeper);                               // w0
+    mul_any(r + 4 * k, a + 3 * k, a3n, b + k, b1n, deeper);  // winf
+    toom3_interpolate(r, an + bn, k, w1, wm1, na != nb, w2, tmp);
+}
+
+// Scratch of mul_pieces for an >= bn >= 1, as its path uses it; for pieces:
+// the first piece's product, the product of a piece, and the scratch of the
+// shorter last piece.
 size_t pieces_scratch(size_t an, size_t bn) noexcept {
-    if (bn < kMulKaratsubaThreshold) return 0;
-    if (an == bn) return mul_scratch(bn);
-    const size_t len = an % bn;
-    return mul_scratch(bn) + 2 * bn + (len >= kMulKaratsubaThreshold ? pieces_scratch(bn, len) : 0);
+    switch (shape_of(an, bn)) {
+        case Shape::basecase:
+            return 0;
+        case Shape::balanced:
+            return mul_scratch(bn);
+        case Shape::toom32:
+            return toom32_scratch(an, bn, toom32_piece(an, bn));
+        case Shape::toom42:
+            return toom42_scratch(an, bn, toom42_piece(an, bn));
+        case Shape::pieces:
+            break;
+    }
+    const size_t len = piece_length(an, bn);
+    const size_t last = an % len;
+    return pieces_scratch(len, bn) + len + bn + (last != 0 ? any_scratch(last, bn) : 0);
 }
 
 // r := a * b, an >= bn >= 1, not a square, on s of pieces_scratch(an, bn).
 void mul_pieces(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, limb_t* s) {
-    if (bn < kMulKaratsubaThreshold) {
-        mul_basecase(r, a, an, b, bn);
-        return;
+    switch (shape_of(an, bn)) {
+        case Shape::basecase:
+            mul_basecase(r, a, an, b, bn);
+            return;
+        case Shape::balanced:
+            mul_n(r, a, b, bn, s);
+            return;
+        case Shape::toom32:
+            toom32_mul(r, a, an, b, bn, toom32_piece(an, bn), s);
+            return;
+        case Shape::toom42:
+            toom42_mul(r, a, an, b, bn, toom42_piece(an, bn), s);
+            return;
+        case Shape::pieces:
+            break;
     }
-    mul_n(r, a, b, bn, s);
-    if (an == bn) return;
-    // The rest of a in pieces of bn limbs, each product added at its offset.
-    limb_t* const piece = s + mul_scratch(bn);
-    for (size_t off = bn; off < an; off += bn) {
-        const size_t len = std::min(bn, an - off);
-        if (len == bn) {
-            mul_n(piece, a + off, b, bn, s);
-        } else {
-            mul_pieces(piece, b, bn, a + off, len, piece + 2 * bn);
-        }
+    // a in pieces of len limbs, each product added at its offset.
+    const size_t len = piece_length(an, bn);
+    mul_pieces(r, a, len, b, bn, s);
+    limb_t* const piece = s + pieces_scratch(len, bn);
+    for (size_t off = len; off < an; off += len) {
+        const size_t n = std::min(len, an - off);
+        if (n == len)
+            mul_pieces(piece, a + off, len, b, bn, s);
+        else
+            mul_any(piece, a + off, n, b, bn, piece + len + bn);
         // r[off .. off + bn) holds the top of the products so far.
-        std::copy(piece + bn, piece + bn + len, r + off + bn);
+        std::copy(piece + bn, piece + bn + n, r + off + bn);
         const limb_t c = add_n(r + off, r + off, piece, bn);
-        add_1(r + off + bn, r + off + bn, len, c);
+        add_1(r + off + bn, r + off + bn, n, c);
     }
 }
 

@@ -46,6 +46,30 @@ constexpr bool kColumnKernels = false;
 constexpr size_t kMulKaratsubaThreshold = kLimbBits == 64 ? 32 : kColumnKernels ? 160 : 40;
 // Balanced products of at least this many limbs use Toom-3. (tune_mul)
 constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : kColumnKernels ? 400 : 160;
+// Unbalanced products an x bn whose smaller operand has at least this many
+// limbs take Toom-3/2 for shapes 5 : 4 to 7 : 4 (mul.cpp, shape_of).
+// (dec2huge/ rows; against the pieces of the smaller operand on the
+// reader's shapes, one process: 40 x 28 limbs 0.98, 48 x 34 0.93, 64 x 45
+// 0.89 of their time.)
+constexpr size_t kMulToom32Threshold = 40;
+// Toom-3/2 pieces grow by up to this many per cent to land on the fixed
+// 16- and 24-limb schoolbook kernels (x86-64 only): 48, 96, 384 and 768
+// limbs cost less than 45, 89, 353 and 706. (dec2huge/ rows.)
+#ifdef ZELPH_KERNELS_X86_64
+constexpr size_t kMulToom32PadPercent = 9;
+#else
+constexpr size_t kMulToom32PadPercent = 0;
+#endif
+// Unbalanced products whose smaller operand has at least this many limbs
+// take Toom-4/2 for shapes 7 : 4 to 2 : 1 (mul.cpp, toom42_fits), and
+// longer ones are cut into pieces of twice the smaller operand, each a
+// Toom-4/2. Exactly 2 : 1 stays two balanced products below
+// kMulToom42EvenThreshold. (zelph_ab mul rows against the pieces of the
+// smaller operand, one process: 40 limbs 1.13 to 1.17 of their time, 80
+// limbs 0.97 to 1.09, 160 limbs 0.90 to 0.98 off 2 : 1; exactly 2 : 1,
+// 320 limbs 1.03, 512 limbs 0.97, 1200 limbs 0.95.)
+constexpr size_t kMulToom42Threshold = 100;
+constexpr size_t kMulToom42EvenThreshold = 500;
 // Balanced products of at least this many limbs use Toom-4 (mul_toom4.cpp)
 // below the transform's sizes; from kMulToom3Threshold on also where its
 // quarters land on the fixed 16- and 24-limb leaves and Toom-3's thirds do
@@ -161,19 +185,6 @@ constexpr size_t kDecimalFractionMinBlocks = 16385;
 // The fraction writer's leaves: this many blocks peeled off by
 // multiplications. (huge2dec/ rows.)
 constexpr size_t kDecimalFractionLeafBlocks = 16;
-// Below the transform, the conversions' lopsided products (5 : 4 to 2 : 1)
-// whose smaller operand has at least this many limbs take Toom-3/2.
-// (dec2huge/ rows; against limbs::mul on the reader's shapes, one process:
-// 40 x 28 limbs 0.98, 48 x 34 0.93, 64 x 45 0.89 of its time.)
-constexpr size_t kDecimalToom32MinLimbs = 40;
-// Toom-3/2 pieces grow by up to this many per cent to land on the fixed
-// 16- and 24-limb schoolbook kernels (x86-64 only): 48, 96, 384 and 768
-// limbs cost less than 45, 89, 353 and 706. (dec2huge/ rows.)
-#ifdef ZELPH_KERNELS_X86_64
-constexpr size_t kDecimalToom32PadPercent = 9;
-#else
-constexpr size_t kDecimalToom32PadPercent = 0;
-#endif
 // The conversions' products of at least this many limbs in all, the smaller
 // operand at least kDecimalNttMinSmaller, go to the transform directly.
 // (dec2huge/ and huge2dec/ rows; against mpn_mul, one process: 2824 x 1152

@@ -66,7 +66,7 @@ Bytes z_HexToBytes(BytesView s);
 
 // Test seams of the decimal conversions' inner steps (decimal.cpp).
 // r := a * b (an + bn limbs, apart from both) as the reader multiplies: by
-// shape Toom-3/2, the transform or limbs::mul.
+// shape the transform or limbs::mul.
 void decimal_product(limbs::limb_t* r, const limbs::limb_t* a, size_t an, const limbs::limb_t* b, size_t bn);
 // q (an - f + 1 limbs) := a div F, r (f limbs) := a mod F for the shared
 // power F = 5^(k 2^level) (f limbs; k the digits of a block), an >= f, as

@@ -24,7 +24,7 @@
 // Below kLeafBlocks blocks both directions run the schoolbook loop (one
 // multiply-add or one division by B per block), which is faster there. The
 // reader's products high * F[j] are lopsided (a full half against 5^k, about
-// 1.4 : 1): they take Toom-3/2 or the transform (product()). The writer's
+// 1.4 : 1): they take the transform or limbs::mul (product()). The writer's
 // larger divisions by a shared F[j] run on a reciprocal of it kept with the
 // powers, in Barrett blocks (divide_by_power).
 #include <algorithm>
@@ -138,107 +138,11 @@ size_t split_point(size_t w, size_t& j) noexcept {
     return size_t{1} << j;
 }
 
-// |x - y| into r (n limbs; x, y of n limbs); true when x < y.
-bool abs_diff(limb_t* r, const limb_t* x, const limb_t* y, size_t n) noexcept {
-    if (limbs::cmp(x, y, n) >= 0) {
-        limbs::sub_n(r, x, y, n);
-        return false;
-    }
-    limbs::sub_n(r, y, x, n);
-    return true;
-}
-
-// r += c (cn limbs) at limb offset o of r (rn limbs); the sum fits in r.
-void add_at(limb_t* r, size_t rn, size_t o, const limb_t* c, size_t cn) noexcept {
-    cn = limbs::normalized_size(c, cn);
-    if (cn != 0) limbs::add(r + o, r + o, rn - o, c, cn);
-}
-
-// r := a * b (an + bn limbs) for a of 3 pieces and b of 2 pieces of p limbs
-// (Toom-3/2: a(x) b(x) at x = 0, 1, -1 and infinity, x = B^p), the top
-// pieces a2 (an - 2p limbs) and b1 (bn - p) at most p and not empty. Four
-// balanced products of p limbs where the pieces of the dispatch take a
-// full bn x bn one and a cascade of shorter ones. The values at 1 and -1
-// have p + 1 limbs with a small top limb, so their products stay p x p
-// (mul_toom_value); c0 = a0 b0 and c3 = a2 b1 go to their places in r.
-void toom32(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn, size_t p) {
-    const limb_t* a0 = a;
-    const limb_t* a1 = a + p;
-    const limb_t* a2 = a + 2 * p;
-    const limb_t* b0 = b;
-    const limb_t* b1 = b + p;
-    const size_t a2n = an - 2 * p;
-    const size_t b1n = bn - p;
-    const size_t m = p + 1;
-    const size_t wn = 2 * m;
-    const size_t sn = std::max(limbs::mul_scratch_limbs(p, p), limbs::mul_scratch_limbs(a2n, b1n));
-    limbs::Limbs e(4 * m + 3 * wn + sn, 0);
-    limb_t* const ea1 = e.data();  // a(1), |a(-1)|, b(1), |b(-1)|
-    limb_t* const eam1 = ea1 + m;
-    limb_t* const eb1 = eam1 + m;
-    limb_t* const ebm1 = eb1 + m;
-    limb_t* const w1 = ebm1 + m;  // a(1) b(1), then (w1 -+ wm1) / 2
-    limb_t* const wm1 = w1 + wn;  // |a(-1) b(-1)|, then (w1 +- wm1) / 2
-    limb_t* const sum = wm1 + wn;
-    limb_t* const scratch = sum + wn;
-    // a0 + a2 into eam1 (m limbs), then a(1) = that + a1, a(-1) = that - a1.
-    std::copy(a0, a0 + p, eam1);
-    eam1[p] = limbs::add(eam1, eam1, p, a2, a2n);
-    std::copy(a1, a1 + p, ea1);  // a1 with a zero limb on top
-    bool neg = abs_diff(ebm1, eam1, ea1, m);
-    limbs::add_n(ea1, eam1, ea1, m);
-    std::copy(ebm1, ebm1 + m, eam1);
-    std::fill(ebm1, ebm1 + m, limb_t(0));
-    std::copy(b1, b1 + b1n, ebm1);  // b1 padded to p limbs
-    eb1[p] = limbs::add_n(eb1, b0, ebm1, p);
-    neg ^= abs_diff(ebm1, b0, ebm1, p);
-
-    // Tops: a(1) < 3 B^p, |a(-1)| < 2 B^p, b(1) < 2 B^p, |b(-1)| < B^p.
-    limbs::mul_toom_value(w1, ea1, eb1, p, scratch);
-    limbs::mul_toom_value(wm1, eam1, ebm1, p, scratch);
-    limb_t* const c0 = r;
-    limb_t* const c3 = r + 3 * p;
-    limbs::mul(c0, a0, p, b0, p, scratch);
-    limbs::mul(c3, a2, a2n, b1, b1n, scratch);
-    std::fill(r + 2 * p, r + 3 * p, limb_t(0));
-    // With a(-1) b(-1) = s |wm1|: c1 + c3 = (w1 - s wm1) / 2, c0 + c2 = (w1 + s wm1) / 2.
-    limbs::add_n(sum, w1, wm1, wn);  // w1 + |wm1|
-    limbs::sub_n(wm1, w1, wm1, wn);  // w1 - |wm1| >= 0
-    if (neg) {
-        limbs::rshift(w1, sum, wn, 1);
-        limbs::rshift(wm1, wm1, wn, 1);
-    } else {
-        limbs::rshift(w1, wm1, wn, 1);
-        limbs::rshift(wm1, sum, wn, 1);
-    }
-    limbs::sub(w1, w1, wn, c3, a2n + b1n);  // c1
-    limbs::sub(wm1, wm1, wn, c0, 2 * p);    // c2
-    const size_t rn = an + bn;
-    add_at(r, rn, p, w1, wn);
-    add_at(r, rn, 2 * p, wm1, wn);
-}
-
-// The piece size of Toom-3/2 for a (an limbs) times b (bn): the least that
-// splits them, or a little more where that lands the pieces' recursion on
-// the fixed schoolbook sizes (16 2^i or 24 2^i limbs), which are faster than
-// the sizes just below them; 0 where the shapes do not fit three and two
-// pieces.
-size_t toom32_piece(size_t an, size_t bn) noexcept {
-    const size_t p = std::max((an + 2) / 3, (bn + 1) / 2);
-    if (!(an > 2 * p && bn > p)) return 0;
-    if constexpr (limbs::kDecimalToom32PadPercent != 0) {
-        size_t c = 16;
-        while (c < p) c = c % 3 == 0 ? c / 3 * 4 : c / 2 * 3;  // 16, 24, 32, 48, 64, ...
-        if (c * 100 <= p * (100 + limbs::kDecimalToom32PadPercent) && an > 2 * c && bn > c) return c;
-    }
-    return p;
-}
-
 // r := a * b (an + bn limbs), an, bn >= 1. The products of the reader are
 // lopsided (about 1.4 : 1, the 5^k against a full half, and any shape at
 // the top): the transform from kDecimalNttMinProductLimbs limbs on (the
-// general dispatch would cut such shapes into Toom pieces of the smaller
-// operand), Toom-3/2 where they are near 3 : 2, the dispatch otherwise.
+// general dispatch waits for a larger smaller operand), limbs::mul with its
+// unbalanced methods otherwise.
 void product(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) {
     if (an < bn) {
         std::swap(a, b);
@@ -248,13 +152,6 @@ void product(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) 
         limbs::ntt_fits(an, bn)) {
         limbs::mul_ntt(r, a, an, b, bn);
         return;
-    }
-    if (bn >= limbs::kDecimalToom32MinLimbs && 4 * an >= 5 * bn && an <= 2 * bn) {
-        const size_t p = toom32_piece(an, bn);
-        if (p != 0) {
-            toom32(r, a, an, b, bn, p);
-            return;
-        }
     }
     limbs::mul(r, a, an, b, bn);
 }

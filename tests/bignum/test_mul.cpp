@@ -150,6 +150,47 @@ TEST(Mul, KernelAtEveryMethodBoundary) {
     }
 }
 
+// Unequal operands at the bounds of each shape rule: the balanced product
+// and a piece below 5 : 4, Toom-3/2 to 7 : 4, Toom-4/2 to 2 : 1, pieces of
+// twice the smaller operand above, each side of the thresholds of the
+// smaller operand; random, all-ones and half-zero operands, on the engine's
+// loops and the portable ones.
+TEST(Mul, KernelUnbalancedShapesAtEveryRuleBound) {
+    OperandSource src(test_seed());
+    std::set<size_t> smaller{89, 96, 177, 353, 706};
+    for (const size_t t : {kMulToom32Threshold, kMulToom42Threshold, kMulToom3Threshold, kMulToom4Threshold})
+        for (const size_t d : {size_t(0), size_t(1), size_t(2)}) {
+            smaller.insert(t - d);
+            smaller.insert(t + d);
+        }
+    for (const size_t bn : smaller) {
+        std::set<size_t> longer;
+        // Ratios in quarters: 5 : 4 and 7 : 4 are rule bounds, 2 : 1 the
+        // top of Toom-4/2, 9 : 4 and above pieces of 2 bn with a last piece
+        // of every kind.
+        for (const size_t q : {size_t(5), size_t(6), size_t(7), size_t(8), size_t(9), size_t(10), size_t(13),
+                               size_t(16), size_t(17)})
+            for (const size_t d : {size_t(0), size_t(1)}) {
+                longer.insert(q * bn / 4 - d);
+                longer.insert(q * bn / 4 + d);
+            }
+        longer.insert(bn + 1);
+        for (const size_t an : longer) {
+            for (int rep = 0; rep < 3; ++rep) {
+                select_product_loops(rep != 1);
+                Limbs a = src.machine_limbs(an), b = src.machine_limbs(bn);
+                if (rep == 2) {
+                    std::fill(a.begin(), a.end(), ~limb_t(0));
+                    for (size_t i = 0; i < bn; ++i) b[i] = 2 * i < bn ? ~limb_t(0) : 0;
+                }
+                check_kernel_mul(a, b);
+                if (rep == 2) check_kernel_mul(a, Limbs(bn, ~limb_t(0)));
+            }
+        }
+    }
+    select_product_loops(true);
+}
+
 TEST(Mul, KernelTakesTheOperandsInEitherOrder) {
     OperandSource src(test_seed());
     for (const size_t bn : {size_t(5), kMulKaratsubaThreshold + 3, kMulToom3Threshold + 1}) {

@@ -192,9 +192,9 @@ limbs::Limbs run_heavy(zelph::testing::OperandSource& src, size_t n, bool ones) 
     return a;
 }
 
-// The reader's products at the edges of its methods: Toom-3/2 from 40 limbs
-// on shapes from 5 : 4 to 2 : 1 (its pieces grown to the fixed kernels'
-// sizes where that is cheap), the transform from 3600 limbs with the
+// The reader's products at the edges of its methods: limbs::mul's Toom-3/2
+// and Toom-4/2 from 40 limbs on shapes from 5 : 4 to 2 : 1 (pieces grown to
+// the fixed kernels' sizes where that is cheap), the transform from 3600 limbs with the
 // smaller operand from 1000, and the trees' own shapes.
 TEST(Decimal, ReaderProductsAgreeWithGmp) {
     zelph::testing::OperandSource src(test_seed());
