@@ -596,11 +596,16 @@ void mul_pieces(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t b
     }
     // a in pieces of len limbs, each product added at its offset.
     const size_t len = piece_length(an, bn);
-    mul_pieces(r, a, len, b, bn, s);
+    if (len == bn)
+        mul_n(r, a, b, bn, s);
+    else
+        mul_pieces(r, a, len, b, bn, s);
     limb_t* const piece = s + pieces_scratch(len, bn);
     for (size_t off = len; off < an; off += len) {
         const size_t n = std::min(len, an - off);
-        if (n == len)
+        if (n == bn)
+            mul_n(piece, a + off, b, bn, s);
+        else if (n == len)
             mul_pieces(piece, a + off, len, b, bn, s);
         else
             mul_any(piece, a + off, n, b, bn, piece + len + bn);
