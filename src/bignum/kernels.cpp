@@ -202,8 +202,12 @@ bool engine_sqr_fixed(limb_t* r, const limb_t* a, size_t n) noexcept {
 #endif
 
 // The schoolbook methods: rows of the single-limb products, on the x86 loops
-// directly where they run (one branch per product, not per row).
-void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b, size_t bn) noexcept {
+// directly where they run (one branch per product, not per row). The
+// product's loops, where most of the time of every product below the
+// transform goes, start on a cache line of their own: where the code before
+// them moved by 16 bytes, products of 40 to 640 limbs took 5 to 8 % longer.
+[[gnu::aligned(64)]] void mul_basecase(limb_t* r, const limb_t* a, size_t an, const limb_t* b,
+                                       size_t bn) noexcept {
     if (engine_mul_basecase(r, a, an, b, bn)) return;
 #ifdef ZELPH_KERNELS_X86_64
     if (active == Engine::x86_64_adx) [[likely]] {
