@@ -371,9 +371,9 @@ size_t sqr_scratch(size_t n) noexcept { return scratch_for(n, kSqrThresholds); }
 //   7 : 4 to 2 : 1     Toom-4/2: a in four pieces, b in two, five products
 //                      (values at 0, 1, -1, 2, infinity; the product has
 //                      degree 4, as Toom-3's, and shares its interpolation)
-//   above              a in pieces of 2 bn (Toom-4/2 each; where 2 : 1
-//                      does not take Toom-4/2: of bn), each product added
-//                      at its offset, the last piece by the same rules.
+//   above              a in pieces of 2 bn (Toom-4/2 each; below its
+//                      threshold: of bn), each product added at its
+//                      offset, the last piece by the same rules.
 
 enum class Shape { basecase, balanced, toom32, toom42, pieces };
 
@@ -412,11 +412,12 @@ size_t toom42_piece(size_t an, size_t bn) noexcept {
     return an > 3 * k && bn > k ? k : 0;
 }
 
-// Whether Toom-4/2 takes an x bn (7 : 4 to 2 : 1). Exactly 2 : 1 is two
-// balanced products below kMulToom42EvenThreshold.
+// Whether Toom-4/2 takes an x bn (7 : 4 to 2 : 1): not exactly 2 : 1 where
+// the two balanced products are Karatsuba down to the fixed leaves (128
+// limbs: 1.01 of their time at 2 : 1, 1.04 at 4 : 1).
 bool toom42_fits(size_t an, size_t bn) noexcept {
     if (bn < kMulToom42Threshold || 4 * an < 7 * bn || an > 2 * bn) return false;
-    if (an == 2 * bn && bn < kMulToom42EvenThreshold) return false;
+    if (an == 2 * bn && bn < kMulToom3Threshold && on_fixed_leaves(bn, kMulThresholds)) return false;
     return toom42_piece(an, bn) != 0;
 }
 

@@ -63,13 +63,11 @@ constexpr size_t kMulToom32PadPercent = 0;
 // Unbalanced products whose smaller operand has at least this many limbs
 // take Toom-4/2 for shapes 7 : 4 to 2 : 1 (mul.cpp, toom42_fits), and
 // longer ones are cut into pieces of twice the smaller operand, each a
-// Toom-4/2. Exactly 2 : 1 stays two balanced products below
-// kMulToom42EvenThreshold. (zelph_ab mul rows against the pieces of the
-// smaller operand, one process: 40 limbs 1.13 to 1.17 of their time, 80
-// limbs 0.97 to 1.09, 160 limbs 0.90 to 0.98 off 2 : 1; exactly 2 : 1,
-// 320 limbs 1.03, 512 limbs 0.97, 1200 limbs 0.95.)
+// Toom-4/2. (zelph_ab mul rows, from 40 limbs on against this threshold,
+// one process: 40 limbs 1.07 to 1.12 of the time at 7 : 4, 2 : 1 and 4 : 1;
+// 80 limbs 1.09 at 7 : 4, 0.94 at 1.9 : 1, even at 2 : 1 and 4 : 1; 160 and
+// 320 limbs 0.94 to 0.97 at 2 : 1 and 4 : 1.)
 constexpr size_t kMulToom42Threshold = 100;
-constexpr size_t kMulToom42EvenThreshold = 500;
 // Balanced products of at least this many limbs use Toom-4 (mul_toom4.cpp)
 // below the transform's sizes; from kMulToom3Threshold on also where its
 // quarters land on the fixed 16- and 24-limb leaves and Toom-3's thirds do
