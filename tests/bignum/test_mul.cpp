@@ -153,11 +153,12 @@ TEST(Mul, KernelAtEveryMethodBoundary) {
 // Unequal operands at the bounds of each shape rule: the balanced product
 // and a piece below 5 : 4, Toom-3/2 to 7 : 4, Toom-4/2 to 2 : 1, pieces of
 // twice the smaller operand above, each side of the thresholds of the
-// smaller operand; random, all-ones and half-zero operands, on the engine's
-// loops and the portable ones.
+// smaller operand (128 and 160: exactly 2 : 1 with and without Toom-4/2);
+// random, all-ones and half-zero operands, on the engine's loops and the
+// portable ones.
 TEST(Mul, KernelUnbalancedShapesAtEveryRuleBound) {
     OperandSource src(test_seed());
-    std::set<size_t> smaller{89, 96, 177, 353, 706};
+    std::set<size_t> smaller{89, 96, 128, 160, 177, 353, 706};
     for (const size_t t : {kMulToom32Threshold, kMulToom42Threshold, kMulToom3Threshold, kMulToom4Threshold})
         for (const size_t d : {size_t(0), size_t(1), size_t(2)}) {
             smaller.insert(t - d);
