@@ -14,9 +14,10 @@
 //   transform              number-theoretic transform over three primes
 //                          (mul_ntt.cpp), for any shape once the smaller
 //                          operand is large
-// Unbalanced products are cut into balanced pieces of the smaller operand's
-// size. All recursion works in one scratch block allocated at the top. The
-// schoolbook methods live with the kernel engines (kernels.cpp).
+// Unbalanced products take Toom-3/2, Toom-4/2 or pieces by their shape (see
+// "Unbalanced products" below). All recursion works in one scratch block
+// allocated at the top. The schoolbook methods live with the kernel engines
+// (kernels.cpp).
 #include <algorithm>
 #include <bit>
 #include <cstdint>
