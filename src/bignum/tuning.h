@@ -50,8 +50,10 @@ constexpr size_t kMulToom3Threshold = kLimbBits == 64 ? 200 : kColumnKernels ? 4
 // limbs take Toom-3/2 for shapes 5 : 4 to 7 : 4 (mul.cpp, shape_of).
 // (dec2huge/ rows; against the pieces of the smaller operand on the
 // reader's shapes, one process: 40 x 28 limbs 0.98, 48 x 34 0.93, 64 x 45
-// 0.89 of their time.)
-constexpr size_t kMulToom32Threshold = 40;
+// 0.89 of their time. -m32 build, zelph_ab mul rows against the pieces:
+// 160 limbs 1.16, 320 limbs 0.96, 512 limbs 0.83. 32-bit limbs without the
+// column kernels: not measured.)
+constexpr size_t kMulToom32Threshold = kLimbBits == 64 ? 40 : kColumnKernels ? 300 : 80;
 // Toom-3/2 pieces grow by up to this many per cent to land on the fixed
 // 16- and 24-limb schoolbook kernels (x86-64 only): 48, 96, 384 and 768
 // limbs cost less than 45, 89, 353 and 706. (dec2huge/ rows.)
@@ -66,8 +68,10 @@ constexpr size_t kMulToom32PadPercent = 0;
 // Toom-4/2. (zelph_ab mul rows, from 40 limbs on against this threshold,
 // one process: 40 limbs 1.07 to 1.12 of the time at 7 : 4, 2 : 1 and 4 : 1;
 // 80 limbs 1.09 at 7 : 4, 0.94 at 1.9 : 1, even at 2 : 1 and 4 : 1; 160 and
-// 320 limbs 0.94 to 0.97 at 2 : 1 and 4 : 1.)
-constexpr size_t kMulToom42Threshold = 100;
+// 320 limbs 0.94 to 0.97 at 2 : 1 and 4 : 1. -m32 build: 160 limbs 1.45,
+// 256 limbs 1.31 and 1.30 at 2 : 1 and 4 : 1, 512 limbs 0.96 at 4 : 1.
+// 32-bit limbs without the column kernels: not measured.)
+constexpr size_t kMulToom42Threshold = kLimbBits == 64 ? 100 : kColumnKernels ? 500 : 200;
 // Balanced products of at least this many limbs use Toom-4 (mul_toom4.cpp)
 // below the transform's sizes; from kMulToom3Threshold on also where its
 // quarters land on the fixed 16- and 24-limb leaves and Toom-3's thirds do
