@@ -103,7 +103,7 @@ void store_words(char* out, const limb_t* a, size_t n, size_t words) noexcept {
     } else {
         for (size_t i = 0; i < have; ++i) store_le32(out + 4 * i, word_at(a, i));
     }
-    std::memset(out + have * 4, 0, (words - have) * 4);
+    if (words > have) std::memset(out + have * 4, 0, (words - have) * 4);
 }
 
 }  // namespace
