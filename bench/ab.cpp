@@ -3,7 +3,7 @@
 // is the comparison that holds: the three run in alternating order, trial
 // after trial, so a disturbance lands on all of them alike.
 //
-//   [TRIALS=n] zelph_ab BEFORE.so AFTER.so OP BITS [BITS2]
+//   [TRIALS=n] [PEER=openssl] zelph_ab BEFORE.so AFTER.so OP BITS [BITS2]
 //
 // OP is mul, sqr (ZP_MUL(a, a)), div, mod, gcd, inv, powmod (BITS-bit base and exponent,
 // BITS-bit odd modulus), dec2huge or huge2dec (BITS is the number of decimal
@@ -16,8 +16,13 @@
 // predictor learns the run of branches of that one call (Euclid's quotients,
 // say) and the figures show code that branches on the data faster than it
 // runs on fresh operands; 64 sets are more than it holds.
+//
+// PEER=openssl in the environment makes OpenSSL the third column where it has
+// the operation: BN_mod_exp for powmod (the operands as BIGNUMs, one BN_CTX
+// kept for the run), BN_mul for mul and sqr. Otherwise the peer is GMP.
 #include <dlfcn.h>
 #include <gmp.h>
+#include <openssl/bn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -130,6 +135,26 @@ int main(int argc, char** argv) {
     }
     std::string text(xs[0].size() + 2, '\0');
 
+    const char* const peer_env = std::getenv("PEER");
+    const bool openssl = peer_env != nullptr && std::string(peer_env) == "openssl";
+    if (openssl && op != "powmod" && op != "mul" && op != "sqr") {
+        std::fprintf(stderr, "PEER=openssl has powmod, mul and sqr\n");
+        return 2;
+    }
+    const char* const peer = openssl ? "openssl" : "gmp";
+    std::vector<BIGNUM*> ba(pairs), bb(pairs), bm(pairs);
+    BIGNUM* br = BN_new();
+    BN_CTX* ctx = BN_CTX_new();
+    for (int k = 0; k < pairs; ++k) {
+        const auto bn = [](const std::string& v) {
+            return BN_lebin2bn(reinterpret_cast<const unsigned char*>(v.data()), static_cast<int>(v.size()),
+                               nullptr);
+        };
+        ba[k] = bn(xs[k]);
+        bb[k] = bn(ys[k]);
+        bm[k] = bn(zs[k]);
+    }
+
     // Registers 1, 2, 3 hold the operands (set k: 10 + 3k, 11 + 3k, 12 + 3k
     // when there are several); results go to 4 and 5.
     const auto reg_of = [&](int k, int j) {
@@ -167,6 +192,14 @@ int main(int argc, char** argv) {
     }
     const auto kind = static_cast<Op>(found - std::begin(names));
     auto call = [&](int which, int k) {
+        if (which == 2 && openssl) {
+            if (kind == Op::powmod) {
+                BN_mod_exp(br, ba[k], bb[k], bm[k], ctx);
+            } else {
+                BN_mul(br, ba[k], kind == Op::sqr ? ba[k] : bb[k], ctx);
+            }
+            return;
+        }
         if (which == 2) {
             switch (kind) {
                 case Op::mul:
@@ -251,11 +284,19 @@ int main(int argc, char** argv) {
                 (rounds * pairs));
         }
     }
-    const double before = median(times[0]), after = median(times[1]), gmp = median(times[2]);
+    const double before = median(times[0]), after = median(times[1]), base = median(times[2]);
     std::printf(
-        "%-8s %7zu %7zu  before %10.1f ns  after %10.1f ns  gmp %10.1f ns  before/gmp %.3f  after/gmp %.3f  "
+        "%-8s %7zu %7zu  before %10.1f ns  after %10.1f ns  %s %10.1f ns  before/%s %.3f  after/%s %.3f  "
         "after/before %.3f\n",
-        op.c_str(), bits, bits2, before, after, gmp, before / gmp, after / gmp, after / before);
+        op.c_str(), bits, bits2, before, after, peer, base, peer, before / base, peer, after / base,
+        after / before);
+    for (int k = 0; k < pairs; ++k) {
+        BN_free(ba[k]);
+        BN_free(bb[k]);
+        BN_free(bm[k]);
+    }
+    BN_free(br);
+    BN_CTX_free(ctx);
     for (int k = 0; k < pairs; ++k) mpz_clears(&a[k], &b[k], &m[k], nullptr);
     mpz_clears(q, r, nullptr);
     return 0;

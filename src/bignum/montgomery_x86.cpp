@@ -52,13 +52,31 @@ namespace {
     "adcx %[lo0], %[hp]\n\t" \
     "adox %[lo0], %[hp]\n\t"
 
-// t[0 .. 2N) := a * b, a and b of N limbs.
+// t[0 .. 2N) := a * b, a and b of N limbs. The first row stores its
+// products (one carry chain) where the others add theirs, so t need not be
+// cleared first.
 template <size_t N>
 [[gnu::noinline]] void mul_rows(limb_t* t, const limb_t* a, const limb_t* b) noexcept {
-    std::memset(t, 0, N * sizeof(limb_t));
     limb_t lo0, hi0, lo1, hp;
-    size_t rows = N;
+    size_t rows = N - 1;
     __asm__ volatile(
+        "mov (%[b]), %%rdx\n\t"
+        "xor %k[hp], %k[hp]\n\t"
+        ".set zelph_off, 0\n\t"
+        ".rept %c[half]\n\t"
+        "mulx zelph_off(%[a]), %[lo0], %[hi0]\n\t"
+        "adcx %[hp], %[lo0]\n\t"
+        "mov %[lo0], zelph_off(%[t])\n\t"
+        "mulx zelph_off+8(%[a]), %[lo1], %[hp]\n\t"
+        "adcx %[hi0], %[lo1]\n\t"
+        "mov %[lo1], zelph_off+8(%[t])\n\t"
+        ".set zelph_off, zelph_off+16\n\t"
+        ".endr\n\t"
+        "mov $0, %k[lo0]\n\t"
+        "adcx %[lo0], %[hp]\n\t"
+        "mov %[hp], %c[top](%[t])\n\t"
+        "lea 8(%[t]), %[t]\n\t"
+        "lea 8(%[b]), %[b]\n\t"
         "1:\n\t"
         "mov (%[b]), %%rdx\n\t"
         "xor %k[hp], %k[hp]\n\t"
@@ -117,14 +135,27 @@ inline limb_t redc_rows(limb_t* t, const limb_t* m, limb_t minv) noexcept {
 
 // t[1 .. 2N - 1) := the sum of a[i] a[j] B^(i + j) over i < j, fully
 // unrolled: row i adds a[i] * a[i + 1 .. N) at t + 2i + 1 and stores its
-// carry limb in t[i + N], which no row has written yet.
+// carry limb in t[i + N], which no row has written yet. Row 0 stores its
+// products (one carry chain), so t[1 .. N) need not be cleared first.
 template <size_t N>
 [[gnu::noinline]] void cross_products_unrolled(limb_t* t, const limb_t* a) noexcept {
-    std::memset(t + 1, 0, (N - 1) * sizeof(limb_t));
     limb_t lo, hi, hp;
     __asm__ volatile(
-        ".set zelph_i, 0\n\t"
+        "mov (%[a]), %%rdx\n\t"
+        "xor %k[hp], %k[hp]\n\t"
+        ".set zelph_j, 1\n\t"
         ".rept %c[n] - 1\n\t"
+        "mulx 8*zelph_j(%[a]), %[lo], %[hi]\n\t"
+        "adcx %[hp], %[lo]\n\t"
+        "mov %[lo], 8*zelph_j(%[t])\n\t"
+        "mov %[hi], %[hp]\n\t"
+        ".set zelph_j, zelph_j + 1\n\t"
+        ".endr\n\t"
+        "mov $0, %k[lo]\n\t"
+        "adcx %[lo], %[hp]\n\t"
+        "mov %[hp], 8*%c[n](%[t])\n\t"
+        ".set zelph_i, 1\n\t"
+        ".rept %c[n] - 2\n\t"
         "mov 8*zelph_i(%[a]), %%rdx\n\t"
         "xor %k[hp], %k[hp]\n\t"
         ".set zelph_j, zelph_i + 1\n\t"
