@@ -350,16 +350,6 @@ void divrem_long(limb_t* q, limb_t* r, const limb_t* a, size_t an, const limb_t*
 
 namespace {
 
-bool limb_aligned(const char* p) noexcept {
-    return reinterpret_cast<uintptr_t>(p) % alignof(limbs::limb_t) == 0;
-}
-
-// Whether s's storage overlaps the bytes of v.
-bool overlaps(const Bytes& s, BytesView v) noexcept {
-    const std::less<const char*> before;
-    return before(v.data(), s.data() + s.capacity()) && before(s.data(), v.data() + v.size());
-}
-
 // Whether a quotient of qn limbs (at least `words` 32-bit words once
 // trimmed) can be computed in q's own storage, the limbs being the
 // register's bytes there (as z_Mul's products are), with no commit that
@@ -372,7 +362,7 @@ bool quotient_in_place(const Bytes& q, const Bytes& r, size_t qn, size_t words, 
                        BytesView read) noexcept {
     const size_t bytes = sizeof(limbs::limb_t) * qn;
     return std::endian::native == std::endian::little && bytes > 15 && q.capacity() >= bytes &&
-           q.capacity() / 2 <= 4 * words && limb_aligned(q.data()) && !overlaps(q, read) &&
+           q.capacity() / 2 <= 4 * words && limbs::limb_aligned(q.data()) && !limbs::overlaps(q, read) &&
            (&q == &r || r.capacity() >= sizeof(limbs::limb_t) * rn);
 }
 
@@ -390,7 +380,7 @@ public:
           qn(xn - yn + 1),
           y_(y),
           divisor_in_place_(std::endian::native == std::endian::little && yw % limbs::kWordsPerLimb == 0 &&
-                            limb_aligned(y.data()) && (load_le32(y.data() + 4 * (yw - 1)) >> 31) != 0),
+                            limbs::limb_aligned(y.data()) && (load_le32(y.data() + 4 * (yw - 1)) >> 31) != 0),
           block_(qn + limbs::divrem_scratch(xn, yn)) {
         limbs::load_bytes(work(), x.substr(0, 4 * xw));
         if (!divisor_in_place_) limbs::load_bytes(divisor_copy(), y.substr(0, 4 * yw));

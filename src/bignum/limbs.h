@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,17 @@ size_t trimmed_bytes(const limb_t* a, size_t n) noexcept;
 // the room, and no more than twice that (so a register does not keep a huge
 // buffer for a small number).
 bool fits_in_place(const Bytes& dst, size_t bytes) noexcept;
+
+// Whether p is aligned for limbs: register bytes read or written as limbs.
+inline bool limb_aligned(const char* p) noexcept {
+    return reinterpret_cast<uintptr_t>(p) % alignof(limb_t) == 0;
+}
+
+// Whether s's storage (all of its capacity) overlaps the bytes of v.
+inline bool overlaps(const Bytes& s, BytesView v) noexcept {
+    const std::less<const char*> before;
+    return before(v.data(), s.data() + s.capacity()) && before(s.data(), v.data() + v.size());
+}
 
 // dst := to_bytes_trimmed(a, n) in dst's own storage; only where
 // fits_in_place(dst, trimmed_bytes(a, n)): then nothing is allocated.

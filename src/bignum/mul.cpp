@@ -770,8 +770,7 @@ size_t top_words(BytesView s) noexcept {
 // being one of s's words (a zero word above the significant ones, when w is
 // odd with 64-bit limbs) rather than trailing bytes or beyond the end.
 bool operand_in_place(BytesView s, size_t w) noexcept {
-    return std::endian::native == std::endian::little &&
-           reinterpret_cast<uintptr_t>(s.data()) % alignof(limb_t) == 0 &&
+    return std::endian::native == std::endian::little && limbs::limb_aligned(s.data()) &&
            (w % kWordsPerLimb == 0 || s.size() >= 4 * (w + 1));
 }
 
@@ -783,12 +782,6 @@ const limb_t* operand_limbs(BytesView s, size_t w, limb_t* copy) noexcept {
     return copy;
 }
 
-// Whether s's storage overlaps the bytes of v.
-bool overlaps(const Bytes& s, BytesView v) noexcept {
-    const std::less<const char*> before;
-    return before(v.data(), s.data() + s.capacity()) && before(s.data(), v.data() + v.size());
-}
-
 // Whether a product of pn limbs (at least `words` 32-bit words once trimmed)
 // can be computed in r's storage, the limbs being the register bytes there:
 // on little-endian machines, when r has the room, no more than twice the
@@ -798,8 +791,8 @@ bool overlaps(const Bytes& s, BytesView v) noexcept {
 bool product_in_place(const Bytes& r, size_t pn, size_t words, BytesView a, BytesView b) noexcept {
     const size_t bytes = sizeof(limb_t) * pn;
     return std::endian::native == std::endian::little && bytes > 15 && r.capacity() >= bytes &&
-           r.capacity() / 2 <= 4 * words && reinterpret_cast<uintptr_t>(r.data()) % alignof(limb_t) == 0 &&
-           !overlaps(r, a) && !overlaps(r, b);
+           r.capacity() / 2 <= 4 * words && limbs::limb_aligned(r.data()) && !limbs::overlaps(r, a) &&
+           !limbs::overlaps(r, b);
 }
 
 // The operands of a product: their significant words and limbs, and whether
