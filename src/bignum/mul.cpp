@@ -92,9 +92,11 @@ size_t scratch_for(size_t n, const Thresholds& t) noexcept {
         return 2 * lo + scratch_for(lo, t);
     }
     if (toom4_preferred(n, t)) return toom4_scratch_limbs(n, t.square);
+    // The top third (n - 2k limbs) may take a method of its own whose
+    // scratch exceeds the thirds' (k = 256 is a fixed Karatsuba, 253 Toom).
     const size_t k = (n + 2) / 3;
     const size_t vn = k + 1, wn = 2 * k + 2;
-    return 4 * wn + 1 + 4 * vn + scratch_for(k, t);
+    return 4 * wn + 1 + 4 * vn + std::max(scratch_for(k, t), scratch_for(n - 2 * k, t));
 }
 
 void mul_n(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s);

@@ -195,8 +195,12 @@ void toom4_interpolate(limb_t* r, size_t n, const Toom4Layout& L, const Toom4Blo
 }  // namespace
 
 size_t toom4_scratch_limbs(size_t n, bool square) noexcept {
+    // The top quarter's product (k3 limbs) runs on the same scratch as the
+    // quarters' and may take a method with more of it (k = 256 is a fixed
+    // Karatsuba, 253 Toom).
     const Toom4Layout L = Toom4Layout::for_size(n);
-    return L.block() + (square ? sqr_scratch_limbs(L.k) : mul_scratch_limbs(L.k, L.k));
+    const auto part = [square](size_t m) { return square ? sqr_scratch_limbs(m) : mul_scratch_limbs(m, m); };
+    return L.block() + std::max(part(L.k), part(L.k3));
 }
 
 void toom4_mul(limb_t* r, const limb_t* a, const limb_t* b, size_t n, limb_t* s) {

@@ -121,6 +121,35 @@ constexpr Kind kKinds[] = {Kind::random, Kind::ones, Kind::power_of_two, Kind::s
 
 }  // namespace
 
+TEST(Mul, ScratchAsSizedIsEnough) {
+    // The products with caller's scratch get exactly mul_scratch_limbs /
+    // sqr_scratch_limbs limbs, guarded above: a part of a Toom split may take
+    // a method that needs more than the parts before it (quarters or thirds
+    // of 256 limbs are a fixed Karatsuba, a top part of 253 Toom), and the
+    // scratch must cover it. Sizes whose parts are 64, 128 and 256 limbs
+    // with short top parts, and unequal shapes over such pieces.
+    OperandSource src(test_seed());
+    const std::pair<size_t, size_t> shapes[] = {
+        {381, 381},  {383, 383},  {384, 384},  {509, 509},   {511, 511},   {512, 512},   {765, 765},
+        {766, 766},  {767, 767},  {768, 768},  {1021, 1021}, {1022, 1022}, {1023, 1023}, {1024, 1024},
+        {1021, 600}, {1530, 765}, {1200, 766}, {2045, 1022}, {3000, 767}};
+    for (const auto& [an, bn] : shapes) {
+        const Limbs a = make(src, an, Kind::random), b = make(src, bn, Kind::ones);
+        const size_t sn = mul_scratch_limbs(an, bn);
+        Limbs scratch(sn + 4, 0x5A5A);
+        const Limbs r = guarded_product(
+            an + bn, [&](limb_t* out) { mul(out, a.data(), an, b.data(), bn, scratch.data()); });
+        expect_product(r, a, b, "mul on sized scratch");
+        for (size_t i = sn; i < sn + 4; ++i) ASSERT_EQ(scratch[i], limb_t(0x5A5A)) << an << " x " << bn;
+        if (an != bn) continue;
+        const size_t qn = sqr_scratch_limbs(an);
+        Limbs sq(qn + 4, 0x5A5A);
+        const Limbs r2 = guarded_product(2 * an, [&](limb_t* out) { sqr(out, a.data(), an, sq.data()); });
+        expect_product(r2, a, a, "sqr on sized scratch");
+        for (size_t i = qn; i < qn + 4; ++i) ASSERT_EQ(sq[i], limb_t(0x5A5A)) << an << " squared";
+    }
+}
+
 TEST(MulToom4, EverySplitOnItsOwn) {
     // Every residue of n mod 4 (top piece of k - 3 .. k limbs), pieces from
     // schoolbook size up to Toom-3's.
