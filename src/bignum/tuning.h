@@ -181,9 +181,12 @@ constexpr size_t kDecimalLeafBlocks = 16;
 constexpr size_t kDecimalSharedPowerLevels = 16;
 // Numbers of at least this many blocks are written from a fraction (scaled
 // remainders, products only) where their level's power is shared; smaller
-// ones, and the top levels above the shared ones, by divisions.
-// (huge2dec/ rows.)
-constexpr size_t kDecimalFractionMinBlocks = 16385;
+// ones, and the top levels above the shared ones, by divisions. (zelph_ab
+// huge2dec, this bound against 16385 in one process: the divisions on the
+// kept reciprocals take 0.74, 0.81, 0.84, 0.95 and 0.98 of the time of the
+// fractions at 320,000, 400,000, 500,000, 550,000 and 580,000 digits, 1.03
+// at 600,000.)
+constexpr size_t kDecimalFractionMinBlocks = 32769;
 // The fraction writer's leaves: this many blocks peeled off by
 // multiplications. (huge2dec/ rows.)
 constexpr size_t kDecimalFractionLeafBlocks = 16;

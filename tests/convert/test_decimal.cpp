@@ -145,7 +145,7 @@ TEST(DecToHuge, AgreesWithGmpOnNoisyText) {
 // the products taken by Toom-3/2 and by the transform, the writer's
 // divisions by the long division and on the kept reciprocals (the top
 // quotient either side of half and of a third of its divisor: 2700 / 2800
-// and 5000 / 5100 blocks), and the writer by fractions from 16385 blocks
+// and 5000 / 5100 blocks), and the writer by fractions from 32769 blocks
 // (its carries at every leaf, the leading zero blocks of its first level,
 // its entry below a division).
 TEST(Decimal, DigitRunsAroundTheSplits) {
@@ -153,8 +153,9 @@ TEST(Decimal, DigitRunsAroundTheSplits) {
     Mpz v;
     const size_t block = limbs::kLimbBits == 64 ? 19 : 9;  // digits a limb holds
     std::vector<size_t> sizes;
-    for (size_t blocks : {15,   16,   17,   31,   32,   33,    64,    65,    255,   256,   257,   700,  1100,
-                          2700, 2800, 4100, 5000, 5100, 12000, 16382, 16383, 16384, 32766, 32767, 40000})
+    for (size_t blocks :
+         {15,   16,   17,   31,   32,    33,    64,    65,    255,   256,   257,   700,   1100, 2700,
+          2800, 4100, 5000, 5100, 12000, 16382, 16383, 16384, 32766, 32767, 32768, 32769, 40000})
         for (long d : {-1L, 0L, 1L}) sizes.push_back(size_t(long(blocks * block) + d));
     for (size_t len : sizes) {
         std::string text;
