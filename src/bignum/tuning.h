@@ -194,8 +194,17 @@ constexpr size_t kDecimalFractionLeafBlocks = 16;
 // operand at least kDecimalNttMinSmaller, go to the transform directly.
 // (dec2huge/ and huge2dec/ rows; against mpn_mul, one process: 2824 x 1152
 // limbs 1.07 on the transform, 1.32 by Toom-3/2; 2020 x 1412 1.30 and 1.22.)
+// Without a 64 x 64-bit product the transform is slower (kMulNttThreshold):
+// there the smaller operand alone decides, from 3000 limbs (-m32, zelph_ab
+// against the rule above: dec2huge 10^5 digits 0.46, huge2dec 0.54 of the
+// time).
+#if defined(__SIZEOF_INT128__)
 constexpr size_t kDecimalNttMinProductLimbs = 3600;
 constexpr size_t kDecimalNttMinSmaller = 1000;
+#else
+constexpr size_t kDecimalNttMinProductLimbs = 0;
+constexpr size_t kDecimalNttMinSmaller = 3000;
+#endif
 // The writer's divisions by a shared power of at least this many limbs take
 // its reciprocal, made once (SharedPowers), in blocks of Barrett quotients
 // instead of the long division, where the quotient has at least half as
@@ -203,11 +212,22 @@ constexpr size_t kDecimalNttMinSmaller = 1000;
 // divisions of the writer's shapes against limbs::divrem, one process:
 // 859 / 353 limbs 0.89, 1717 / 706 0.86, 3433 / 1412 0.90, 3975 / 2824
 // 0.80 of its time; 1988 / 1412 1.03, 425 / 353 1.15.)
+// Without a 64 x 64-bit product (-m32: zelph_ab huge2dec, 10^6 digits 0.93
+// of the time with them, 10^5 and 3 10^5 even) the long division throughout.
+#if defined(__SIZEOF_INT128__)
 constexpr size_t kDecimalDivReciprocalMinLimbs = 300;
+#else
+constexpr size_t kDecimalDivReciprocalMinLimbs = ~size_t(0);
+#endif
 // Their remainders by products modulo B^N - 1 on the transform from powers
 // of this many limbs. (huge2dec/ rows: 3975 / 2824 limbs 0.96 of the time
-// of the full products; 3433 / 1412 even.)
+// of the full products; 3433 / 1412 even.) Not without a 64 x 64-bit
+// product, where the transform is slower.
+#if defined(__SIZEOF_INT128__)
 constexpr size_t kDecimalDivWrapMinLimbs = 2000;
+#else
+constexpr size_t kDecimalDivWrapMinLimbs = ~size_t(0);
+#endif
 // The fraction writer's products by powers of at least this many limbs are
 // wrap-around products on the transform. (huge2dec/ rows.)
 constexpr size_t kDecimalNttMinLimbs = 3000;
