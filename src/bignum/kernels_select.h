@@ -1,6 +1,8 @@
 // Test-only switch between the kernel engines (kernels_engine.h). Production
-// code never calls it: the engine is chosen once from the processor's
-// features when the library loads. Not for concurrent use with arithmetic.
+// code never switches: the engine is chosen once from the processor's
+// features when the library loads, and only reads current_engine() (z_Mul
+// calls the fixed-size kernels of the engine in use directly). Not for
+// concurrent use with arithmetic.
 #pragma once
 
 #include "bignum/kernels_engine.h"
