@@ -90,15 +90,15 @@ constexpr size_t kMulToom4Threshold = kLimbBits == 64 ? 320 : 600;
 // run: products 1536 limbs 304 / 275 us, 2048: 458 / 378 us, 3072: 897 /
 // 535 us; squares 1536: 207 / 206 us, 2048: 313 / 298 us, 3072: 565 / 461
 // us.)
-// Without a 64 x 64-bit product (32-bit targets) each transform step costs
-// four multiplications, hence the larger size there.
+// Without a 64 x 64-bit product (32-bit targets, kWideProduct false) each
+// transform step costs four multiplications, hence the larger size there.
 #if defined(__SIZEOF_INT128__)
-constexpr size_t kMulNttThreshold = kLimbBits == 64 ? 1600 : 3200;
-constexpr size_t kSqrNttThreshold = kLimbBits == 64 ? 2000 : 4000;
+constexpr bool kWideProduct = true;
 #else
-constexpr size_t kMulNttThreshold = 16000;
-constexpr size_t kSqrNttThreshold = 16000;
+constexpr bool kWideProduct = false;
 #endif
+constexpr size_t kMulNttThreshold = !kWideProduct ? 16000 : kLimbBits == 64 ? 1600 : 3200;
+constexpr size_t kSqrNttThreshold = !kWideProduct ? 16000 : kLimbBits == 64 ? 2000 : 4000;
 // Squares of at least this many limbs use the dedicated schoolbook squaring;
 // below it the plain product is faster. (tune_sqr; with the column kernels
 // the product of a by a keeps up with the square to about 48 limbs, where
@@ -198,13 +198,8 @@ constexpr size_t kDecimalFractionLeafBlocks = 16;
 // there the smaller operand alone decides, from 3000 limbs (-m32, zelph_ab
 // against the rule above: dec2huge 10^5 digits 0.46, huge2dec 0.54 of the
 // time).
-#if defined(__SIZEOF_INT128__)
-constexpr size_t kDecimalNttMinProductLimbs = 3600;
-constexpr size_t kDecimalNttMinSmaller = 1000;
-#else
-constexpr size_t kDecimalNttMinProductLimbs = 0;
-constexpr size_t kDecimalNttMinSmaller = 3000;
-#endif
+constexpr size_t kDecimalNttMinProductLimbs = kWideProduct ? 3600 : 0;
+constexpr size_t kDecimalNttMinSmaller = kWideProduct ? 1000 : 3000;
 // The writer's divisions by a shared power of at least this many limbs take
 // its reciprocal, made once (SharedPowers), in blocks of Barrett quotients
 // instead of the long division, where the quotient has at least half as
@@ -214,20 +209,12 @@ constexpr size_t kDecimalNttMinSmaller = 3000;
 // 0.80 of its time; 1988 / 1412 1.03, 425 / 353 1.15.)
 // Without a 64 x 64-bit product (-m32: zelph_ab huge2dec, 10^6 digits 0.93
 // of the time with them, 10^5 and 3 10^5 even) the long division throughout.
-#if defined(__SIZEOF_INT128__)
-constexpr size_t kDecimalDivReciprocalMinLimbs = 300;
-#else
-constexpr size_t kDecimalDivReciprocalMinLimbs = ~size_t(0);
-#endif
+constexpr size_t kDecimalDivReciprocalMinLimbs = kWideProduct ? 300 : ~size_t(0);
 // Their remainders by products modulo B^N - 1 on the transform from powers
 // of this many limbs. (huge2dec/ rows: 3975 / 2824 limbs 0.96 of the time
 // of the full products; 3433 / 1412 even.) Not without a 64 x 64-bit
 // product, where the transform is slower.
-#if defined(__SIZEOF_INT128__)
-constexpr size_t kDecimalDivWrapMinLimbs = 2000;
-#else
-constexpr size_t kDecimalDivWrapMinLimbs = ~size_t(0);
-#endif
+constexpr size_t kDecimalDivWrapMinLimbs = kWideProduct ? 2000 : ~size_t(0);
 // The fraction writer's products by powers of at least this many limbs are
 // wrap-around products on the transform. (huge2dec/ rows.)
 constexpr size_t kDecimalNttMinLimbs = 3000;
